@@ -1,0 +1,357 @@
+#include "engine/data/builder.hpp"
+
+#include <set>
+
+#include "engine/data/prefab.hpp"
+#include "engine/log/log.hpp"
+#include "engine/loop/world.hpp"
+
+namespace eng {
+
+std::optional<Json> ParseJson(const std::string& text, const std::string& file, Problems& problems) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        std::string what = e.what();
+        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+            what = what.substr(close + 2);
+        problems.Add(file, "", "JSON syntax error: " + what);
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+constexpr int MAX_PREFAB_DEPTH = 16;
+
+class Builder {
+public:
+    Builder(World& world, BuildResult& out) : world_(world), out_(out) {}
+
+    SceneObject* Object(const Json& j, const std::string& path, SceneObject* parent, BuildContext& ctx) {
+        if (!j.is_object()) {
+            ctx.Expected(path, "an object", j);
+            return nullptr;
+        }
+        if (j.contains("prefab")) return PrefabInstance(j, path, parent, ctx);
+        static const std::set<std::string> keys = {"name", "id", "tag", "active", "transform", "components", "children"};
+        for (auto& [k, v] : j.items())
+            if (!keys.count(k)) ctx.Problem(path + "/" + k, "unknown key \"" + k + "\"");
+
+        auto owned = std::make_unique<SceneObject>(&world_, "Object");
+        SceneObject* o = owned.get();
+        out_.objects.push_back(std::move(owned));
+        if (parent) o->GetTransform().SetParent(&parent->GetTransform(), false);
+        Common(j, path, o, ctx);
+        if (auto it = j.find("components"); it != j.end()) Components(*it, path + "/components", o, ctx);
+        if (auto it = j.find("children"); it != j.end()) {
+            if (!it->is_array()) {
+                ctx.Expected(path + "/children", "a list", *it);
+            } else {
+                for (size_t i = 0; i < it->size(); ++i)
+                    Object((*it)[i], path + "/children/" + std::to_string(i), o, ctx);
+            }
+        }
+        return o;
+    }
+
+    // name, id, tag, active, transform
+    void Common(const Json& j, const std::string& path, SceneObject* o, BuildContext& ctx) {
+        if (auto it = j.find("name"); it != j.end()) {
+            std::string name = o->Name();
+            Codec<std::string>::Read(*it, name, ctx, path + "/name");
+            o->SetName(name);
+        }
+        if (auto it = j.find("tag"); it != j.end()) {
+            std::string tag = o->Tag();
+            Codec<std::string>::Read(*it, tag, ctx, path + "/tag");
+            o->SetTag(tag);
+        }
+        if (auto it = j.find("active"); it != j.end()) {
+            bool active = o->ActiveSelf();
+            Codec<bool>::Read(*it, active, ctx, path + "/active");
+            o->SetActive(active);
+        }
+        if (auto it = j.find("transform"); it != j.end()) TransformValues(*it, path + "/transform", o->GetTransform(), ctx);
+        if (auto it = j.find("id"); it != j.end()) {
+            if (!it->is_string() || it->get<std::string>().empty()) {
+                ctx.Expected(path + "/id", "a non-empty string", *it);
+            } else {
+                std::string id = it->get<std::string>();
+                if (id.find('/') != std::string::npos || id[0] == '#')
+                    ctx.Problem(path + "/id", "an id may not contain \"/\" or start with \"#\"");
+                else if (!ctx.ids.emplace(id, o).second)
+                    ctx.Problem(path + "/id", "id \"" + id + "\" is used twice in this file");
+            }
+        }
+    }
+
+    void TransformValues(const Json& j, const std::string& path, Transform& t, BuildContext& ctx) {
+        if (!j.is_object()) {
+            ctx.Expected(path, "an object", j);
+            return;
+        }
+        for (auto& [k, v] : j.items()) {
+            if (k == "position") {
+                glm::vec3 p = t.LocalPosition();
+                Codec<glm::vec3>::Read(v, p, ctx, path + "/position");
+                t.SetLocalPosition(p);
+            } else if (k == "rotation") {
+                glm::quat q = t.LocalRotation();
+                Codec<glm::quat>::Read(v, q, ctx, path + "/rotation");
+                t.SetLocalRotation(q);
+            } else if (k == "scale") {
+                glm::vec3 s = t.LocalScale();
+                Codec<glm::vec3>::Read(v, s, ctx, path + "/scale");
+                t.SetLocalScale(s);
+            } else {
+                ctx.Problem(path + "/" + k, "unknown key \"" + k + "\" (position, rotation, scale)");
+            }
+        }
+    }
+
+    void Components(const Json& j, const std::string& path, SceneObject* o, BuildContext& ctx) {
+        if (!j.is_object()) {
+            ctx.Expected(path, "an object of component types", j);
+            return;
+        }
+        for (auto& [type, fields] : j.items()) {
+            const ClassInfo* info = TypeRegistry::Global().Find(type);
+            std::string cpath = path + "/" + type;
+            if (!info || !info->createComponent) {
+                ctx.Problem(cpath, "unknown component type \"" + type + "\"");
+                continue;
+            }
+            Component* c = o->AddComponent(info->createComponent(), info->hooks);
+            Fields(*info, info->componentSelf(c), fields, cpath, ctx);
+        }
+    }
+
+    static void Fields(const ClassInfo& info, void* self, const Json& j, const std::string& path, BuildContext& ctx) {
+        if (!j.is_object()) {
+            ctx.Expected(path, "an object of fields", j);
+            return;
+        }
+        for (auto& [key, value] : j.items()) {
+            const FieldInfo* f = info.FindField(key);
+            if (!f) {
+                ctx.Problem(path + "/" + key, "unknown field \"" + key + "\" of " + info.name);
+                continue;
+            }
+            f->read(self, value, ctx, path + "/" + key);
+        }
+    }
+
+    // Field values for components that already exist (prefab overrides).
+    void Overrides(const Json& j, const std::string& path, SceneObject* o, BuildContext& ctx) {
+        if (!j.is_object()) {
+            ctx.Expected(path, "an object of component types", j);
+            return;
+        }
+        for (auto& [type, fields] : j.items()) {
+            const ClassInfo* info = TypeRegistry::Global().Find(type);
+            std::string cpath = path + "/" + type;
+            Component* target = nullptr;
+            if (info)
+                for (auto& c : o->Components())
+                    if (std::type_index(typeid(*c)) == info->type) target = c.get();
+            if (!info || !info->createComponent) {
+                ctx.Problem(cpath, "unknown component type \"" + type + "\"");
+                continue;
+            }
+            if (!target) {
+                // An override may also add a component the prefab does not have.
+                target = o->AddComponent(info->createComponent(), info->hooks);
+            }
+            Fields(*info, info->componentSelf(target), fields, cpath, ctx);
+        }
+    }
+
+    SceneObject* PrefabInstance(const Json& j, const std::string& path, SceneObject* parent, BuildContext& ctx) {
+        static const std::set<std::string> keys = {"prefab", "name", "id", "tag", "active", "transform", "override",
+                                                   "childOverrides"};
+        for (auto& [k, v] : j.items())
+            if (!keys.count(k)) ctx.Problem(path + "/" + k, "unknown key \"" + k + "\"");
+        const Json& nameJ = j["prefab"];
+        if (!nameJ.is_string()) {
+            ctx.Expected(path + "/prefab", "a prefab name", nameJ);
+            return nullptr;
+        }
+        if (ctx.depth >= MAX_PREFAB_DEPTH) {
+            ctx.Problem(path + "/prefab", "prefabs nested too deep (does a prefab include itself?)");
+            return nullptr;
+        }
+        std::string error;
+        auto asset = world_.Get<PrefabCache>().Load(nameJ.get<std::string>(), error);
+        if (!asset) {
+            ctx.Problem(path + "/prefab", error);
+            return nullptr;
+        }
+        SceneObject* root = PrefabRoot(*asset, parent, ctx.depth + 1);
+        if (!root) return nullptr;
+        Common(j, path, root, ctx);
+        if (auto it = j.find("override"); it != j.end()) Overrides(*it, path + "/override", root, ctx);
+        if (auto it = j.find("childOverrides"); it != j.end()) {
+            if (!it->is_object()) {
+                ctx.Expected(path + "/childOverrides", "an object of child paths", *it);
+            } else {
+                for (auto& [childPath, patch] : it->items()) {
+                    std::string cpath = path + "/childOverrides/" + childPath;
+                    Transform* t = root->GetTransform().Find(childPath);
+                    if (!t) {
+                        ctx.Problem(cpath, "prefab \"" + asset->name + "\" has no child \"" + childPath + "\"");
+                        continue;
+                    }
+                    if (!patch.is_object()) {
+                        ctx.Expected(cpath, "an object", patch);
+                        continue;
+                    }
+                    for (auto& [k, v] : patch.items()) {
+                        if (k == "active") {
+                            bool a = t->Object().ActiveSelf();
+                            Codec<bool>::Read(v, a, ctx, cpath + "/active");
+                            t->Object().SetActive(a);
+                        } else if (k == "transform") {
+                            TransformValues(v, cpath + "/transform", *t, ctx);
+                        } else if (k == "override") {
+                            Overrides(v, cpath + "/override", &t->Object(), ctx);
+                        } else if (k == "name") {
+                            std::string n = t->Object().Name();
+                            Codec<std::string>::Read(v, n, ctx, cpath + "/name");
+                            t->Object().SetName(n);
+                        } else {
+                            ctx.Problem(cpath + "/" + k, "unknown key \"" + k + "\" (active, transform, override, name)");
+                        }
+                    }
+                }
+            }
+        }
+        return root;
+    }
+
+    // Builds a prefab's own objects in a scope of its own: its ids and references are
+    // its own business.
+    SceneObject* PrefabRoot(const PrefabAsset& asset, SceneObject* parent, int depth) {
+        BuildContext inner;
+        inner.world = &world_;
+        inner.file = asset.file;
+        inner.problems = &out_.problems;
+        inner.depth = depth;
+        SceneObject* root = Object(asset.root, "", parent, inner);
+        inner.ResolveFixups();
+        return root;
+    }
+
+private:
+    World& world_;
+    BuildResult& out_;
+};
+
+}  // namespace
+
+BuildResult BuildSceneDocument(World& world, const Json& doc, const std::string& file) {
+    BuildResult out;
+    out.file = file;
+    BuildContext ctx;
+    ctx.world = &world;
+    ctx.file = file;
+    ctx.problems = &out.problems;
+    if (!doc.is_object()) {
+        ctx.Expected("", "a scene object {\"objects\": [...]}", doc);
+        return out;
+    }
+    for (auto& [k, v] : doc.items())
+        if (k != "objects" && k != "comment") ctx.Problem("/" + k, "unknown key \"" + k + "\"");
+    auto it = doc.find("objects");
+    if (it == doc.end() || !it->is_array()) {
+        ctx.Problem("/objects", "a scene needs a list \"objects\"");
+        return out;
+    }
+    Builder b(world, out);
+    for (size_t i = 0; i < it->size(); ++i) {
+        SceneObject* o = b.Object((*it)[i], "/objects/" + std::to_string(i), nullptr, ctx);
+        if (o) out.roots.push_back(o);
+    }
+    ctx.ResolveFixups();
+    return out;
+}
+
+BuildResult BuildSceneFile(World& world, const std::string& relPath) {
+    std::string full;
+    auto text = world.content.ReadText(relPath, &full);
+    if (!text) {
+        BuildResult out;
+        out.file = relPath;
+        out.problems.Add(relPath, "", ContentStore::IsSafeRelative(relPath) ? "file not found" : "not a content path");
+        return out;
+    }
+    Problems problems;
+    auto doc = ParseJson(*text, relPath, problems);
+    if (!doc) {
+        BuildResult out;
+        out.file = relPath;
+        out.problems = problems;
+        return out;
+    }
+    return BuildSceneDocument(world, *doc, relPath);
+}
+
+BuildResult BuildPrefab(World& world, const PrefabAsset& prefab) {
+    BuildResult out;
+    out.file = prefab.file;
+    Builder b(world, out);
+    SceneObject* root = b.PrefabRoot(prefab, nullptr, 1);
+    if (root) out.roots.push_back(root);
+    return out;
+}
+
+// --- prefabs -----------------------------------------------------------------------------
+
+std::shared_ptr<const PrefabAsset> PrefabCache::Load(const std::string& name, std::string& error) {
+    if (auto it = cache_.find(name); it != cache_.end()) return it->second;
+    if (auto it = failures_.find(name); it != failures_.end()) {
+        error = it->second;
+        return nullptr;
+    }
+    std::string rel = "prefabs/" + name + ".json";
+    auto fail = [&](std::string why) -> std::shared_ptr<const PrefabAsset> {
+        error = std::move(why);
+        failures_[name] = error;
+        return nullptr;
+    };
+    if (!ContentStore::IsSafeRelative(rel)) return fail("\"" + name + "\" is not a prefab name");
+    std::string full;
+    auto text = world_.content.ReadText(rel, &full);
+    if (!text) return fail("no prefab named \"" + name + "\"");
+    Problems problems;
+    auto doc = ParseJson(*text, rel, problems);
+    if (!doc) return fail(problems.List().front().ToString());
+    if (!doc->is_object() || doc->contains("objects"))
+        return fail("prefab \"" + name + "\" must hold one object, not a scene");
+    auto asset = std::make_shared<PrefabAsset>();
+    asset->name = name;
+    asset->file = rel;
+    asset->root = std::move(*doc);
+    if (auto it = asset->root.find("components"); it != asset->root.end() && it->is_object())
+        for (auto& [type, v] : it->items())
+            if (const ClassInfo* info = TypeRegistry::Global().Find(type)) asset->rootTypes.push_back(info);
+    cache_[name] = asset;
+    return asset;
+}
+
+SceneObject* InstantiatePrefab(World& world, const PrefabAsset& prefab, const Placement& where) {
+    BuildResult built = BuildPrefab(world, prefab);
+    if (!built.Ok() || built.roots.empty()) {
+        Log::Error("cannot instantiate prefab \"" + prefab.name + "\":\n" + built.problems.Report());
+        return nullptr;
+    }
+    SceneObject* root = built.roots.front();
+    Transform& t = root->GetTransform();
+    if (where.parent) t.SetParent(where.parent, false);
+    if (where.position) t.SetPosition(*where.position);
+    if (where.rotation) t.SetRotation(*where.rotation);
+    world.Commit(std::move(built), nullptr, nullptr);
+    return root;
+}
+
+}  // namespace eng

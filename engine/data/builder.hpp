@@ -1,0 +1,56 @@
+// Builds scene objects from the JSON scene and prefab format (see docs/levels.md):
+//
+//   {"objects": [
+//      {"name": "Player", "id": "player", "tag": "Player", "active": true,
+//       "transform": {"position": [0, 0, 0], "rotation": [0, 0, 0], "scale": [1, 1, 1]},
+//       "components": {"Player": {"moveSpeed": 5, "headTransform": "#player/Head"}},
+//       "children": [ ... ]},
+//      {"prefab": "coin", "id": "coin1", "transform": {"position": [1, 0, 20]},
+//       "override": {"Rotatable": {}}, "childOverrides": {"Mesh": {"active": false}}}
+//   ]}
+//
+// Building never touches the running game: the objects are made, their fields read and
+// their references resolved off to the side. Only a build without problems is committed
+// to the world (World::Commit), which is when OnCreate runs.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/data/codec.hpp"
+#include "engine/data/problems.hpp"
+#include "engine/object/scene_object.hpp"
+
+namespace eng {
+
+class World;
+struct PrefabAsset;
+
+struct BuildResult {
+    std::string file;
+    std::vector<std::unique_ptr<SceneObject>> objects;  // every object, parents before children
+    std::vector<SceneObject*> roots;
+    Problems problems;
+
+    bool Ok() const { return problems.Empty(); }
+    template <class T>
+    std::vector<T*> ComponentsOfType() const {
+        std::vector<T*> out;
+        for (auto& o : objects)
+            for (auto& c : o->Components())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+};
+
+// Parses and builds a scene file of the content store ("scenes/Level 1.json").
+BuildResult BuildSceneFile(World& world, const std::string& relPath);
+// Builds a parsed scene document; `file` names it in problems.
+BuildResult BuildSceneDocument(World& world, const Json& doc, const std::string& file);
+// Builds one instance of a prefab.
+BuildResult BuildPrefab(World& world, const PrefabAsset& prefab);
+
+// Parses JSON text; on a syntax error returns nothing and adds the problem.
+std::optional<Json> ParseJson(const std::string& text, const std::string& file, Problems& problems);
+
+}  // namespace eng

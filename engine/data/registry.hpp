@@ -1,0 +1,167 @@
+// The type registry: every component, data asset and record type lists its editor-set
+// fields (and the methods that buttons and delayed calls may name) next to its class:
+//
+//   static void Reflect(eng::TypeBuilder<Player>& t) {
+//       t.Field("moveSpeed", &Player::moveSpeed).Method("Die", &Player::Die);
+//   }
+//
+// Scene and prefab files are read through it, so an unknown type or field, or a value
+// of the wrong kind, is a reported problem rather than a crash.
+#pragma once
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/object/component.hpp"
+
+namespace eng {
+
+using Json = nlohmann::ordered_json;
+class BuildContext;
+class DataAsset;
+
+template <class T, class Enable = void>
+struct Codec;
+
+struct FieldInfo {
+    std::string name;
+    std::function<void(void* self, const Json& value, BuildContext& ctx, const std::string& path)> read;
+};
+
+struct MethodInfo {
+    std::string name;
+    std::function<void(void* self)> call;
+};
+
+struct ClassInfo {
+    std::string name;      // simple name: "WinPopup"
+    std::string fullName;  // with namespaces: "UI.Popups.WinPopup"
+    std::type_index type = typeid(void);
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+    // Components.
+    std::function<std::unique_ptr<Component>()> createComponent;
+    std::function<void*(Component*)> componentSelf;
+    uint32_t hooks = 0;
+    // Data assets.
+    std::function<std::unique_ptr<DataAsset>()> createAsset;
+    std::function<void*(DataAsset*)> assetSelf;
+
+    const FieldInfo* FindField(std::string_view n) const {
+        for (auto& f : fields)
+            if (f.name == n) return &f;
+        return nullptr;
+    }
+    const MethodInfo* FindMethod(std::string_view n) const {
+        for (auto& m : methods)
+            if (m.name == n) return &m;
+        return nullptr;
+    }
+};
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(ClassInfo& info) : info_(info) {}
+
+    template <class F, class B>
+    TypeBuilder& Field(const char* name, F B::*member) {
+        static_assert(std::is_base_of_v<B, T> || std::is_same_v<B, T>);
+        info_.fields.push_back({name, [member](void* self, const Json& j, BuildContext& ctx, const std::string& path) {
+                                    Codec<F>::Read(j, static_cast<T*>(self)->*member, ctx, path);
+                                }});
+        return *this;
+    }
+
+    template <class B>
+    TypeBuilder& Method(const char* name, void (B::*method)()) {
+        static_assert(std::is_base_of_v<B, T> || std::is_same_v<B, T>);
+        info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }});
+        return *this;
+    }
+
+    ClassInfo& Info() { return info_; }
+
+private:
+    ClassInfo& info_;
+};
+
+template <class T>
+concept Reflectable = requires(TypeBuilder<T>& b) { T::Reflect(b); };
+
+class TypeRegistry {
+public:
+    static TypeRegistry& Global();
+
+    template <class T>
+    ClassInfo& RegisterComponent(std::string fullName) {
+        static_assert(std::is_base_of_v<Component, T>);
+        ClassInfo& info = Add(typeid(T), std::move(fullName));
+        info.createComponent = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        info.componentSelf = [](Component* c) -> void* { return static_cast<T*>(c); };
+        info.hooks = HookMaskOf<T>();
+        if constexpr (Reflectable<T>) {
+            TypeBuilder<T> b(info);
+            T::Reflect(b);
+        }
+        return info;
+    }
+
+    template <class T>
+    ClassInfo& RegisterAsset(std::string fullName) {
+        ClassInfo& info = Add(typeid(T), std::move(fullName));
+        info.createAsset = [] { return std::unique_ptr<DataAsset>(std::make_unique<T>()); };
+        info.assetSelf = [](DataAsset* a) -> void* { return static_cast<T*>(a); };
+        if constexpr (Reflectable<T>) {
+            TypeBuilder<T> b(info);
+            T::Reflect(b);
+        }
+        return info;
+    }
+
+    // By simple name ("Player") or full name ("Core.Player").
+    const ClassInfo* Find(std::string_view name) const;
+    const ClassInfo* Find(std::type_index type) const;
+    template <class T>
+    const ClassInfo* Find() const {
+        return Find(std::type_index(typeid(T)));
+    }
+    std::vector<const ClassInfo*> All() const;
+
+private:
+    ClassInfo& Add(std::type_index type, std::string fullName);
+    std::vector<std::unique_ptr<ClassInfo>> classes_;
+    std::unordered_map<std::type_index, ClassInfo*> byType_;
+    std::unordered_map<std::string, ClassInfo*> byName_;
+};
+
+// Enum names for the file format: specialise with ENG_ENUM_NAMES(Type, "A", "B", ...)
+// at global scope; values must run from 0 in the order given.
+template <class E>
+struct EnumNames;
+
+#define ENG_ENUM_NAMES(E, ...)                                  \
+    template <>                                                 \
+    struct eng::EnumNames<E> {                                  \
+        static constexpr const char* names[] = {__VA_ARGS__};   \
+        static constexpr int count = sizeof(names) / sizeof(names[0]); \
+    }
+
+template <class E>
+std::string EnumName(E value) {
+    int i = static_cast<int>(value);
+    if (i >= 0 && i < EnumNames<E>::count) return EnumNames<E>::names[i];
+    return std::to_string(i);
+}
+
+template <class E>
+constexpr int EnumCount() {
+    return EnumNames<E>::count;
+}
+
+}  // namespace eng

@@ -1,0 +1,152 @@
+// Event<Args...>: a typed multicast notification.
+//
+// Subscribers are identified by (object, member function): adding the same pair twice
+// calls it twice, removing names the pair again and takes out its last occurrence.
+// A raise calls the subscriber list as it stood when the raise began: a subscriber
+// added during the raise is first called next time; one removed during the raise is
+// still called this time if it had not been reached yet. The list is copy-on-write,
+// so a raise costs no allocation.
+//
+// Subscribers that are engine objects (components) carry their liveness token: a
+// subscriber whose object has been destroyed is skipped and dropped rather than
+// called through a dangling pointer.
+#pragma once
+#include <array>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/object/life.hpp"
+
+namespace eng {
+
+namespace detail {
+void ReportSubscriberError(const void* target, const std::exception& e);
+void ReportDeadSubscriber();
+
+struct SubscriberKey {
+    const void* target = nullptr;
+    std::array<unsigned char, 32> fn{};
+    size_t fnSize = 0;
+    uint64_t token = 0;  // for free callbacks added by token
+    bool operator==(const SubscriberKey& o) const {
+        return target == o.target && fnSize == o.fnSize && token == o.token &&
+               std::memcmp(fn.data(), o.fn.data(), fnSize) == 0;
+    }
+};
+}  // namespace detail
+
+template <class... Args>
+class Event {
+public:
+    using Callback = std::function<void(Args...)>;
+
+    template <class T>
+    void Add(T* target, void (T::*method)(Args...)) {
+        Entry e;
+        e.key = MakeKey(target, method);
+        e.call = [target, method](Args... args) { (target->*method)(args...); };
+        if constexpr (std::is_base_of_v<Object, T>) e.life = target->Life();
+        Mutate([&](List& list) { list.push_back(std::move(e)); });
+    }
+
+    template <class T>
+    void Remove(T* target, void (T::*method)(Args...)) {
+        auto key = MakeKey(target, method);
+        RemoveKey(key);
+    }
+
+    // A free callback; returns a token to remove it with.
+    uint64_t Add(Callback cb, LifePtr life = nullptr) {
+        Entry e;
+        e.key.token = ++nextToken_;
+        e.call = std::move(cb);
+        e.life = std::move(life);
+        uint64_t token = e.key.token;
+        Mutate([&](List& list) { list.push_back(std::move(e)); });
+        return token;
+    }
+    void Remove(uint64_t token) {
+        detail::SubscriberKey key;
+        key.token = token;
+        RemoveKey(key);
+    }
+
+    bool HasSubscribers() const { return list_ && !list_->empty(); }
+    size_t SubscriberCount() const { return list_ ? list_->size() : 0; }
+    void Clear() { list_.reset(); }
+
+    // Calls the list as it stands now. An exception thrown by one subscriber is
+    // logged and the others are still called.
+    void Raise(Args... args) {
+        if (!list_) return;
+        std::shared_ptr<const List> snapshot = list_;
+        bool sawDead = false;
+        for (const Entry& e : *snapshot) {
+            if (e.life && !e.life->alive) {
+                sawDead = true;
+                continue;
+            }
+            try {
+                e.call(args...);
+            } catch (const std::exception& ex) {
+                detail::ReportSubscriberError(e.key.target, ex);
+            }
+        }
+        if (sawDead) DropDead();
+    }
+
+private:
+    struct Entry {
+        detail::SubscriberKey key;
+        Callback call;
+        LifePtr life;
+    };
+    using List = std::vector<Entry>;
+
+    template <class T, class M>
+    static detail::SubscriberKey MakeKey(T* target, M method) {
+        static_assert(sizeof(M) <= 32, "member function pointer too large");
+        detail::SubscriberKey key;
+        key.target = static_cast<const void*>(target);
+        std::memcpy(key.fn.data(), &method, sizeof(M));
+        key.fnSize = sizeof(M);
+        return key;
+    }
+
+    template <class F>
+    void Mutate(F&& f) {
+        auto next = list_ ? std::make_shared<List>(*list_) : std::make_shared<List>();
+        f(*next);
+        if (next->empty())
+            list_.reset();
+        else
+            list_ = std::move(next);
+    }
+
+    void RemoveKey(const detail::SubscriberKey& key) {
+        if (!list_) return;
+        for (size_t i = list_->size(); i-- > 0;) {
+            if ((*list_)[i].key == key) {
+                Mutate([i](List& list) { list.erase(list.begin() + static_cast<long>(i)); });
+                return;
+            }
+        }
+    }
+
+    void DropDead() {
+        detail::ReportDeadSubscriber();
+        Mutate([](List& list) {
+            std::erase_if(list, [](const Entry& e) { return e.life && !e.life->alive; });
+        });
+    }
+
+    std::shared_ptr<const List> list_;
+    uint64_t nextToken_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,69 @@
+#include "engine/log/trace.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "engine/loop/world.hpp"
+
+namespace eng {
+namespace {
+struct TraceState {
+    bool printing = false;
+    std::map<int, Trace::Sink> sinks;
+    int nextId = 1;
+};
+TraceState& State() {
+    static TraceState s;
+    return s;
+}
+}  // namespace
+
+void Trace::SetPrinting(bool on) { State().printing = on; }
+bool Trace::Printing() { return State().printing; }
+bool Trace::Active() { return State().printing || !State().sinks.empty(); }
+
+void Trace::Emit(std::string_view event, nlohmann::ordered_json fields) {
+    TraceState& s = State();
+    if (!s.printing && s.sinks.empty()) return;
+    nlohmann::ordered_json line = nlohmann::ordered_json::object();
+    uint64_t frame = 0;
+    double t = 0;
+    if (World* w = World::TryCurrent()) {
+        frame = w->time.frameCount;
+        t = std::round(w->time.time * 1000.0) / 1000.0;
+    }
+    line["frame"] = frame;
+    line["t"] = t;
+    line["event"] = std::string(event);
+    if (fields.is_object())
+        for (auto& [k, v] : fields.items()) line[k] = v;
+    if (s.printing) {
+        std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        std::fprintf(stdout, "%s\n", text.c_str());
+    }
+    auto sinks = s.sinks;
+    for (auto& [id, sink] : sinks) sink(line);
+}
+
+int Trace::AddSink(Sink sink) {
+    TraceState& s = State();
+    int id = s.nextId++;
+    s.sinks.emplace(id, std::move(sink));
+    return id;
+}
+void Trace::RemoveSink(int id) { State().sinks.erase(id); }
+
+TraceCapture::TraceCapture() {
+    sink_ = Trace::AddSink([this](const nlohmann::ordered_json& e) { events_.push_back(e); });
+}
+TraceCapture::~TraceCapture() { Trace::RemoveSink(sink_); }
+
+std::vector<nlohmann::ordered_json> TraceCapture::Of(std::string_view event) const {
+    std::vector<nlohmann::ordered_json> out;
+    for (const auto& e : events_)
+        if (e["event"] == event) out.push_back(e);
+    return out;
+}
+
+}  // namespace eng

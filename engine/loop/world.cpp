@@ -1,0 +1,429 @@
+#include "engine/loop/world.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/data/builder.hpp"
+#include "engine/log/log.hpp"
+#include "engine/resources/resources.hpp"
+#include "engine/scene/scene_manager.hpp"
+
+namespace eng {
+
+World* World::current_ = nullptr;
+
+World::World(WorldConfig config) {
+    previous_ = current_;
+    current_ = this;
+    scenes_ = std::make_unique<SceneManager>(*this);
+    resources_ = std::make_unique<Resources>(*this);
+    if (config.contentRoots.empty())
+        content.SetRoots({ContentStore::DefaultRoot()});
+    else
+        content.SetRoots(config.contentRoots);
+    if (config.seeded) random.Seed(config.seed);
+    dataDir = config.dataDir;
+    if (!config.dataDir.empty())
+        prefs.Open(std::make_unique<FilePrefsStore>(config.dataDir + "/settings.json"));
+}
+
+World::~World() {
+    World* saved = current_;
+    current_ = this;
+    // Objects go first: their OnDestroy may still reach the services.
+    std::vector<SceneObject*> roots;
+    for (auto& o : objects_)
+        if (!o->GetTransform().Parent() && o->IsAlive()) roots.push_back(o.get());
+    for (SceneObject* r : roots) DestroyImmediate(r);
+    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+    resources_.reset();
+    scenes_.reset();
+    current_ = (saved == this) ? previous_ : saved;
+}
+
+World& World::Current() {
+    if (!current_) throw NullReference("no world");
+    return *current_;
+}
+World* World::TryCurrent() { return current_; }
+
+// --- hooks ---------------------------------------------------------------------
+
+void World::SafeCall(Component* c, const char* hook, void (Component::*fn)()) {
+    try {
+        (c->*fn)();
+    } catch (const std::exception& e) {
+        std::string type(c->TypeName());
+        Log::Error(c->Name() + (type.empty() ? "" : " (" + type + ")") + " " + hook + ": " + e.what());
+    }
+}
+
+void World::RunCreate(Component* c) {
+    if (c->created_) return;
+    c->created_ = true;
+    SafeCall(c, "OnCreate", &Component::OnCreate);
+    if (c->IsAlive() && !c->destroyRequested_ && c->IsActiveAndEnabled() && !c->enabledNotified_) {
+        c->enabledNotified_ = true;
+        SafeCall(c, "OnEnable", &Component::OnEnable);
+        QueueStart(c);
+    }
+}
+
+void World::QueueStart(Component* c) {
+    if (c->started_ || c->startQueued_) return;
+    c->startQueued_ = true;
+    pendingStart_.push_back(c);
+}
+
+void World::OnComponentAdded(Component* c) {
+    if (c->owner_->ActiveInHierarchy()) RunCreate(c);
+}
+
+void World::OnActivated(SceneObject* o) {
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+        Component* c = o->components_[i].get();
+        if (!c->created_) {
+            RunCreate(c);
+        } else if (c->enabled_ && !c->enabledNotified_) {
+            c->enabledNotified_ = true;
+            SafeCall(c, "OnEnable", &Component::OnEnable);
+            QueueStart(c);
+        }
+    }
+}
+
+void World::OnDeactivated(SceneObject* o) {
+    for (auto& cp : o->components_) {
+        Component* c = cp.get();
+        routines.StopAll(c);
+        if (c->enabledNotified_) {
+            c->enabledNotified_ = false;
+            SafeCall(c, "OnDisable", &Component::OnDisable);
+        }
+    }
+}
+
+void World::OnComponentEnabledChanged(Component* c) {
+    if (!c->owner_->registered_ || !c->created_) return;
+    if (c->IsActiveAndEnabled() && !c->enabledNotified_) {
+        c->enabledNotified_ = true;
+        SafeCall(c, "OnEnable", &Component::OnEnable);
+        QueueStart(c);
+    } else if (!c->IsActiveAndEnabled() && c->enabledNotified_) {
+        c->enabledNotified_ = false;
+        SafeCall(c, "OnDisable", &Component::OnDisable);
+    }
+}
+
+// --- objects -----------------------------------------------------------------------
+
+SceneObject* World::CreateObject(std::string name) {
+    auto o = std::make_unique<SceneObject>(this, std::move(name));
+    o->scene_ = scenes_->ActiveScene();
+    o->registered_ = true;
+    SceneObject* raw = o.get();
+    objects_.push_back(std::move(o));
+    return raw;
+}
+
+std::vector<SceneObject*> World::Commit(BuildResult&& built, Scene* scene, Transform* parent) {
+    std::vector<SceneObject*> roots = built.roots;
+    if (parent)
+        for (SceneObject* r : roots) r->GetTransform().SetParent(parent, false);
+    std::vector<SceneObject*> order;
+    order.reserve(built.objects.size());
+    for (auto& o : built.objects) {
+        o->scene_ = scene ? scene : scenes_->ActiveScene();
+        order.push_back(o.get());
+    }
+    for (SceneObject* r : roots) r->OnParentChanged();
+    for (auto& o : built.objects) {
+        o->registered_ = true;
+        objects_.push_back(std::move(o));
+    }
+    built.objects.clear();
+    for (SceneObject* o : order) {
+        if (!o->IsAlive() || !o->ActiveInHierarchy()) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            if (!o->ActiveInHierarchy()) break;
+            RunCreate(o->components_[i].get());
+        }
+    }
+    return roots;
+}
+
+void World::MarkPersistent(SceneObject* object) {
+    if (!object) return;
+    if (object->GetTransform().Parent())
+        Log::Warning(object->Name() + ": only a root object survives scene loads as a whole");
+    std::vector<SceneObject*> stack{object};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->scene_ = scenes_->PersistentScene();
+        for (Transform* c : o->GetTransform().Children()) stack.push_back(&c->Object());
+    }
+}
+
+namespace {
+void CollectSubtree(SceneObject* o, std::vector<SceneObject*>& out) {
+    out.push_back(o);
+    for (Transform* c : o->GetTransform().Children()) CollectSubtree(&c->Object(), out);
+}
+}  // namespace
+
+void World::Destroy(SceneObject* object) {
+    if (!object || !object->IsAlive() || object->destroyRequested_) return;
+    std::vector<SceneObject*> subtree;
+    CollectSubtree(object, subtree);
+    for (SceneObject* o : subtree) {
+        o->destroyRequested_ = true;
+        for (auto& c : o->components_) routines.StopAll(c.get());
+    }
+    destroyQueue_.push_back(object);
+}
+
+void World::Destroy(Component* component) {
+    if (!component || !component->IsAlive() || component->destroyRequested_) return;
+    component->destroyRequested_ = true;
+    routines.StopAll(component);
+    componentDestroyQueue_.push_back(component);
+}
+
+namespace {
+Routine DestroyLater(World* world, Ref<SceneObject> target, float delay) {
+    co_await Seconds{delay};
+    if (target) world->Destroy(target.Get());
+}
+}  // namespace
+
+void World::DestroyAfter(SceneObject* object, float delay) {
+    if (!object) return;
+    routines.Start(nullptr, DestroyLater(this, Ref<SceneObject>(object), delay));
+}
+
+void World::DestroyImmediate(SceneObject* object) {
+    if (!object || !object->IsAlive()) return;
+    std::vector<SceneObject*> subtree;
+    CollectSubtree(object, subtree);
+    for (SceneObject* o : subtree) {
+        o->destroyRequested_ = true;
+        for (auto& cp : o->components_) {
+            Component* c = cp.get();
+            if (!c->IsAlive()) continue;
+            routines.StopAll(c);
+            if (c->enabledNotified_) {
+                c->enabledNotified_ = false;
+                SafeCall(c, "OnDisable", &Component::OnDisable);
+            }
+            if (c->created_) SafeCall(c, "OnDestroy", &Component::OnDestroy);
+        }
+    }
+    for (SceneObject* o : subtree) {
+        for (auto& cp : o->components_) cp->MarkDead();
+        o->MarkDead();
+        o->activeInHierarchy_ = false;
+    }
+    if (object->GetTransform().Parent()) {
+        // Detach without running activation hooks on a dead object.
+        object->registered_ = false;
+        object->GetTransform().SetParent(nullptr, true);
+    }
+    anyDead_ = true;
+}
+
+void World::ProcessDestroyQueue() {
+    // OnDestroy may destroy more; keep going until the queues stay empty.
+    for (int round = 0; round < 64 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++round) {
+        auto comps = std::move(componentDestroyQueue_);
+        componentDestroyQueue_.clear();
+        for (Component* c : comps) {
+            if (!c->IsAlive()) continue;
+            if (c->enabledNotified_) {
+                c->enabledNotified_ = false;
+                SafeCall(c, "OnDisable", &Component::OnDisable);
+            }
+            if (c->created_) SafeCall(c, "OnDestroy", &Component::OnDestroy);
+            c->MarkDead();
+            anyDead_ = true;
+        }
+        auto objs = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (SceneObject* o : objs) DestroyImmediate(o);
+    }
+    if (anyDead_) ReleaseDead();
+}
+
+void World::ReleaseDead() {
+    anyDead_ = false;
+    auto dead = [](Component* c) { return !c->IsAlive(); };
+    std::erase_if(updaters_, dead);
+    std::erase_if(afterFrame_, dead);
+    std::erase_if(physicsStep_, dead);
+    std::erase_if(pendingStart_, dead);
+    for (auto& o : objects_) {
+        if (!o->IsAlive()) continue;
+        std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); });
+    }
+    std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return !o->IsAlive(); });
+}
+
+SceneObject* World::FindWithTag(std::string_view tag) const {
+    for (auto& o : objects_)
+        if (o->ActiveInHierarchy() && o->Tag() == tag) return o.get();
+    return nullptr;
+}
+
+// --- the frame ------------------------------------------------------------------------
+
+int World::AddPhaseHook(Phase phase, std::function<void()> hook) {
+    int id = nextHookId_++;
+    phaseHooks_.push_back({id, phase, std::move(hook)});
+    return id;
+}
+
+void World::RemovePhaseHook(int id) {
+    std::erase_if(phaseHooks_, [id](const PhaseHook& h) { return h.id == id; });
+}
+
+void World::RunPhase(Phase p) {
+    for (size_t i = 0; i < phaseHooks_.size(); ++i) {
+        if (phaseHooks_[i].phase != p) continue;
+        try {
+            phaseHooks_[i].fn();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("engine phase failed: ") + e.what());
+        }
+    }
+}
+
+void World::RunPendingStarts() {
+    for (int round = 0; round < 64 && !pendingStart_.empty(); ++round) {
+        auto batch = std::move(pendingStart_);
+        pendingStart_.clear();
+        for (Component* c : batch) {
+            c->startQueued_ = false;
+            if (!c->IsAlive() || c->started_) continue;
+            if (!c->IsActiveAndEnabled()) continue;  // queued again when it is enabled
+            c->started_ = true;
+            if (c->hooks_ & HOOK_START) SafeCall(c, "OnStart", &Component::OnStart);
+            if (c->hooks_ & HOOK_UPDATE) updaters_.push_back(c);
+            if (c->hooks_ & HOOK_AFTER_FRAME) afterFrame_.push_back(c);
+            if (c->hooks_ & HOOK_PHYSICS_STEP) physicsStep_.push_back(c);
+        }
+    }
+}
+
+void World::RunFixedSteps() {
+    const double fixed = time.fixedDeltaTime;
+    const float frameDelta = time.deltaTime;
+    accumulator_ += time.deltaTime;
+    int steps = 0;
+    while (accumulator_ + 1e-9 >= fixed && steps < 8) {
+        time.inFixedStep = true;
+        time.deltaTime = time.fixedDeltaTime;
+        for (size_t i = 0, n = physicsStep_.size(); i < n; ++i) {
+            Component* c = physicsStep_[i];
+            if (c->IsAlive() && c->enabled_ && c->owner_->activeInHierarchy_)
+                SafeCall(c, "PhysicsStep", &Component::PhysicsStep);
+        }
+        RunPhase(Phase::FixedStep);
+        accumulator_ -= fixed;
+        ++steps;
+    }
+    if (steps == 8) accumulator_ = std::min(accumulator_, fixed);
+    time.inFixedStep = false;
+    time.deltaTime = frameDelta;
+}
+
+void World::Frame(float realDelta) {
+    World* saved = current_;
+    current_ = this;
+    float dt = std::clamp(std::isfinite(realDelta) ? realDelta : 0.0f, 0.0f, time.maxDeltaTime);
+    time.unscaledDeltaTime = dt;
+    time.deltaTime = dt * time.timeScale;
+    time.time += time.deltaTime;
+    time.unscaledTime += dt;
+    ++time.frameCount;
+
+    RunPhase(Phase::Input);
+    scenes_->Process();
+    resources_->Process();
+    RunPendingStarts();
+    RunFixedSteps();
+
+    for (size_t i = 0, n = updaters_.size(); i < n; ++i) {
+        Component* c = updaters_[i];
+        if (!c->enabled_ || !c->owner_->activeInHierarchy_ || !c->IsAlive()) continue;
+        try {
+            c->Update();
+        } catch (const std::exception& e) {
+            std::string type(c->TypeName());
+            Log::Error(c->Name() + (type.empty() ? "" : " (" + type + ")") + " Update: " + e.what());
+        }
+    }
+    routines.Tick();
+    RunPhase(Phase::Tweens);
+    for (size_t i = 0, n = afterFrame_.size(); i < n; ++i) {
+        Component* c = afterFrame_[i];
+        if (c->IsAlive() && c->enabled_ && c->owner_->activeInHierarchy_)
+            SafeCall(c, "AfterFrame", &Component::AfterFrame);
+    }
+    RunPhase(Phase::AfterFrame);
+    ProcessDestroyQueue();
+    RunPhase(Phase::Render);
+    if (prefs.Dirty()) prefs.Save();
+    current_ = saved ? saved : this;
+}
+
+void World::Step(float seconds, float frameSeconds) {
+    int frames = static_cast<int>(std::lround(seconds / frameSeconds));
+    for (int i = 0; i < frames; ++i) Frame(frameSeconds);
+}
+
+// --- application hooks ------------------------------------------------------------------
+
+void World::RaiseBackground(bool paused) {
+    std::vector<Ref<Component>> targets;
+    for (auto& o : objects_)
+        for (auto& c : o->components_)
+            if ((c->hooks_ & HOOK_APP) && c->created_ && c->IsActiveAndEnabled()) targets.emplace_back(c.get());
+    for (auto& t : targets) {
+        if (!t) continue;
+        Component* c = t.Get();
+        try {
+            c->OnBackground(paused);
+        } catch (const std::exception& e) {
+            Log::Error(c->Name() + " OnBackground: " + e.what());
+        }
+    }
+    onBackground.Raise(paused);
+    prefs.Save();
+}
+
+void World::RaiseQuit() {
+    std::vector<Ref<Component>> targets;
+    for (auto& o : objects_)
+        for (auto& c : o->components_)
+            if ((c->hooks_ & HOOK_APP) && c->created_ && c->IsActiveAndEnabled()) targets.emplace_back(c.get());
+    for (auto& t : targets) {
+        if (!t) continue;
+        Component* c = t.Get();
+        try {
+            c->OnQuit();
+        } catch (const std::exception& e) {
+            Log::Error(c->Name() + " OnQuit: " + e.what());
+        }
+    }
+    onQuit.Raise();
+    prefs.Save();
+}
+
+void World::RequestExit(int code, std::string reason) {
+    if (exitRequested_) return;
+    exitRequested_ = true;
+    exitCode_ = code;
+    exitReason_ = std::move(reason);
+}
+
+}  // namespace eng

@@ -1,0 +1,209 @@
+// World: the engine instance. It owns every scene object, the services (time, routines,
+// scenes, stored settings, random numbers, haptics, resources, content) and runs the
+// frame:
+//   1. input                (phase Input)
+//   2. scene loading and activation, resource loads
+//   3. OnStart of components that have not started
+//   4. fixed steps from the accumulator: PhysicsStep hooks, then phase FixedStep
+//      (the trigger pass)
+//   5. Update
+//   6. routines and delayed calls
+//   7. phase Tweens
+//   8. AfterFrame, then phase AfterFrame (particles, UI layout, audio)
+//   9. deferred destruction
+//  10. phase Render, then stored settings are flushed if they changed
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/event/event.hpp"
+#include "engine/haptics/haptics.hpp"
+#include "engine/loop/time.hpp"
+#include "engine/object/scene_object.hpp"
+#include "engine/prefs/prefs.hpp"
+#include "engine/random/random.hpp"
+#include "engine/resources/content.hpp"
+#include "engine/routine/routine.hpp"
+
+namespace eng {
+
+class SceneManager;
+class Resources;
+struct BuildResult;
+struct Scene;
+
+enum class Phase { Input, FixedStep, Tweens, AfterFrame, Render, Count };
+
+// A module that lives in the world (physics, tweens, input, UI, audio ...). Created on
+// first use through World::Get<S>(); S must be constructible from World&.
+class Service {
+public:
+    virtual ~Service() = default;
+};
+
+struct WorldConfig {
+    std::string dataDir;  // empty: stored settings stay in memory
+    std::vector<std::string> contentRoots;  // searched in order
+    uint32_t seed = 0;
+    bool seeded = false;
+};
+
+class World {
+public:
+    explicit World(WorldConfig config = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World& Current();
+    static World* TryCurrent();
+
+    // --- the frame ----------------------------------------------------------
+    void Frame(float realDeltaSeconds);
+    // Runs whole frames of `frameSeconds` until `seconds` of real time have passed.
+    void Step(float seconds, float frameSeconds = 1.0f / 60.0f);
+    int AddPhaseHook(Phase phase, std::function<void()> hook);
+    void RemovePhaseHook(int id);
+
+    // --- objects --------------------------------------------------------------
+    SceneObject* CreateObject(std::string name);
+    void Destroy(SceneObject* object);
+    void Destroy(Component* component);
+    // Destroys a scene object after `delay` seconds of game time.
+    void DestroyAfter(SceneObject* object, float delay);
+    void MarkPersistent(SceneObject* object);
+
+    template <class T>
+    T* FindObjectOfType() const;
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const;
+    SceneObject* FindWithTag(std::string_view tag) const;
+    const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
+
+    // Registers freshly built objects (a scene file or a prefab) and runs their
+    // OnCreate in file order. Returns the roots.
+    std::vector<SceneObject*> Commit(BuildResult&& built, Scene* scene, Transform* parent);
+
+    // --- application hooks, raised by the platform backend ------------------------
+    void RaiseBackground(bool paused);
+    void RaiseQuit();
+    Event<bool> onBackground;
+    Event<> onQuit;
+
+    // An exit was asked for (the game failed to start, or the platform closed).
+    void RequestExit(int code, std::string reason);
+    bool ExitRequested() const { return exitRequested_; }
+    int ExitCode() const { return exitCode_; }
+    const std::string& ExitReason() const { return exitReason_; }
+
+    // --- services --------------------------------------------------------------
+    std::string dataDir;  // stored settings and the event log; empty: nothing on disk
+    Time time;
+    Scheduler routines{this};
+    ContentStore content;
+    Prefs prefs;
+    Random random;
+    Haptics haptics;
+    SceneManager& Scenes() { return *scenes_; }
+    Resources& GetResources() { return *resources_; }
+
+    template <class S>
+    S& Get() {
+        auto it = services_.find(typeid(S));
+        if (it != services_.end()) return *static_cast<S*>(it->second.get());
+        auto s = std::make_unique<S>(*this);
+        S* raw = s.get();
+        services_.emplace(typeid(S), std::move(s));
+        serviceOrder_.push_back(typeid(S));
+        return *raw;
+    }
+    template <class S>
+    S* Find() {
+        auto it = services_.find(typeid(S));
+        return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+    }
+
+    // --- used by SceneObject/Component -------------------------------------------
+    void OnComponentAdded(Component* c);
+    void OnActivated(SceneObject* o);
+    void OnDeactivated(SceneObject* o);
+    void OnComponentEnabledChanged(Component* c);
+    // Calls a hook, logging an exception with the object's name instead of letting it
+    // through: one failing component does not stop the frame.
+    void SafeCall(Component* c, const char* hook, void (Component::*fn)());
+
+    void DestroyImmediate(SceneObject* object);
+
+private:
+    void RunCreate(Component* c);
+    void QueueStart(Component* c);
+    void RunPendingStarts();
+    void RunFixedSteps();
+    void ProcessDestroyQueue();
+    void RunPhase(Phase p);
+    void ReleaseDead();
+
+    static World* current_;
+    World* previous_ = nullptr;
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> updaters_, afterFrame_, physicsStep_;
+    std::vector<SceneObject*> destroyQueue_;
+    std::vector<Component*> componentDestroyQueue_;
+    bool anyDead_ = false;
+    double accumulator_ = 0;
+
+    struct PhaseHook {
+        int id;
+        Phase phase;
+        std::function<void()> fn;
+    };
+    std::vector<PhaseHook> phaseHooks_;
+    int nextHookId_ = 1;
+
+    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<Resources> resources_;
+    std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
+    std::vector<std::type_index> serviceOrder_;
+
+    bool exitRequested_ = false;
+    int exitCode_ = 0;
+    std::string exitReason_;
+};
+
+template <class T>
+T* World::FindObjectOfType() const {
+    for (auto& o : objects_) {
+        if (!o->ActiveInHierarchy()) continue;
+        if (T* t = o->GetComponent<T>()) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> World::FindObjectsOfType() const {
+    std::vector<T*> out;
+    for (auto& o : objects_) {
+        if (!o->ActiveInHierarchy()) continue;
+        for (auto& c : o->Components())
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    return out;
+}
+
+// Shorthands for the current world's game time.
+namespace GameTime {
+inline float Delta() { return World::Current().time.deltaTime; }
+inline float UnscaledDelta() { return World::Current().time.unscaledDeltaTime; }
+inline double Now() { return World::Current().time.time; }
+inline float Scale() { return World::Current().time.timeScale; }
+inline void SetScale(float s) { World::Current().time.timeScale = s; }
+inline uint64_t FrameCount() { return World::Current().time.frameCount; }
+}  // namespace GameTime
+
+}  // namespace eng

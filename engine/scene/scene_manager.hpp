@@ -1,0 +1,103 @@
+// Scenes and the build list. A scene is a JSON file of content/; the build list
+// (content/build_list.json) names the scenes that the game may load, in order, and a
+// scene is addressed by its file name without extension ("Level 1").
+//
+// LoadSceneAsync(name) replaces every loaded scene (persistent objects survive):
+//   - the frame after the call, the file is read, built and validated: progress 0.9,
+//     "loaded, not activated";
+//   - in a later frame, after the progress has been read at 0.9 at least once (or a
+//     whole frame has gone by), the old scene's objects are destroyed and the new ones
+//     created in file order: progress 1, done.
+// A scene that fails validation is reported and the first scene of the build list that
+// validates is loaded in its place; when none does, the world is asked to exit.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/data/problems.hpp"
+#include "engine/event/event.hpp"
+
+namespace eng {
+
+class World;
+struct BuildResult;
+
+struct Scene {
+    std::string name;
+    std::string path;
+    int buildIndex = -1;
+    int handle = 0;
+};
+
+class AsyncOperation {
+public:
+    AsyncOperation();
+    ~AsyncOperation();
+    // Reading the progress at 0.9 lets the load activate in a later frame.
+    float Progress();
+    bool IsDone() const { return done_; }
+    const std::string& SceneName() const { return sceneName_; }
+
+private:
+    friend class SceneManager;
+    float progress_ = 0;
+    bool done_ = false;
+    bool polledReady_ = false;
+    uint64_t startFrame_ = 0;
+    uint64_t readyFrame_ = 0;
+    std::string sceneName_;
+    int buildIndex_ = -1;
+    std::unique_ptr<BuildResult> built_;
+};
+
+class SceneManager {
+public:
+    explicit SceneManager(World& world);
+    ~SceneManager();
+
+    // Reads build_list.json from the content store; false with problems when it is broken.
+    bool LoadBuildList(Problems& problems);
+    void SetBuildList(std::vector<std::string> scenePaths);
+    int SceneCount() const { return static_cast<int>(buildList_.size()); }
+    const std::string& ScenePathAt(int index) const { return buildList_.at(static_cast<size_t>(index)); }
+    static std::string NameFromPath(const std::string& path);
+    std::optional<int> IndexOfName(std::string_view name) const;
+
+    Scene* ActiveScene() { return active_.get(); }
+    Scene* PersistentScene() { return persistent_.get(); }
+
+    // Nothing (and an error in the log) when `name` is not a scene of the build list.
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
+    // Loads at once (start-up and tests), with the same validation and fallback.
+    bool LoadSceneNow(std::string_view name);
+    bool Loading() const { return static_cast<bool>(pending_); }
+
+    // Checks scene data beyond the file format (the game's own preconditions).
+    using Validator = std::function<void(const BuildResult&, Problems&)>;
+    void AddValidator(Validator v) { validators_.push_back(std::move(v)); }
+    // Builds the scene at `index` without activating it; returns its problems.
+    Problems Validate(int index);
+
+    // Frame step 2.
+    void Process();
+
+    Event<Scene*> onSceneActivated;
+
+private:
+    std::unique_ptr<BuildResult> BuildValidated(int index, int& usedIndex);
+    std::unique_ptr<BuildResult> BuildIndex(int index, Problems& problems);
+    void Activate(std::unique_ptr<BuildResult> built, int index);
+
+    World& world_;
+    std::vector<std::string> buildList_;
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> persistent_;
+    std::shared_ptr<AsyncOperation> pending_;
+    std::vector<Validator> validators_;
+    int nextHandle_ = 2;
+};
+
+}  // namespace eng

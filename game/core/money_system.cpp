@@ -1,0 +1,27 @@
+#include "game/core/money_system.hpp"
+
+#include "engine/log/trace.hpp"
+
+namespace Core {
+
+void MoneySystem::SetMoney(int value) {
+    money = value;
+    eng::Trace::Emit("money", {{"money", value}});
+    if (OnMoneyChanged.HasSubscribers()) OnMoneyChanged.Raise(value);
+}
+
+void MoneySystem::OnCreate() {
+    Singleton::OnCreate();
+    auto& prefs = GetWorld().prefs;
+    if (prefs.HasKey("Money")) SetMoney(prefs.GetInt("Money"));
+}
+
+void MoneySystem::Save() { GetWorld().prefs.SetInt("Money", money); }
+
+void MoneySystem::OnBackground(bool paused) {
+    if (paused) Save();
+}
+
+void MoneySystem::OnQuit() { Save(); }
+
+}  // namespace Core

@@ -1,0 +1,30 @@
+#include "game/game_types.hpp"
+
+#include "engine/data/codec.hpp"
+#include "engine/loop/world.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "game/analytics/facebook_manager.hpp"
+#include "game/analytics/game_analytics_manager.hpp"
+#include "game/core/game_manager.hpp"
+#include "game/core/money_system.hpp"
+#include "game/utils/dont_destroy.hpp"
+#include "game/utils/game_timer.hpp"
+
+namespace Game {
+
+void RegisterTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    auto& r = eng::TypeRegistry::Global();
+    r.RegisterComponent<Utils::DontDestroy>("Utils.DontDestroy");
+    r.RegisterComponent<Utils::GameTimer>("Utils.GameTimer");
+    r.RegisterComponent<Core::GameManager>("Core.GameManager");
+    r.RegisterComponent<Core::MoneySystem>("Core.MoneySystem");
+    r.RegisterComponent<FacebookManager>("FacebookManager");
+    r.RegisterComponent<GameAnalyticsManager>("GameAnalyticsManager");
+}
+
+void AddSceneValidators(eng::World&) {}
+
+}  // namespace Game
