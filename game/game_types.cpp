@@ -1,7 +1,11 @@
 #include "game/game_types.hpp"
 
-#include "engine/data/codec.hpp"
+#include "engine/anim/animator.hpp"
+#include "engine/data/registry.hpp"
 #include "engine/loop/world.hpp"
+#include "engine/particles/particles.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "game/analytics/facebook_manager.hpp"
 #include "game/analytics/game_analytics_manager.hpp"
@@ -16,6 +20,10 @@ void RegisterTypes() {
     static bool done = false;
     if (done) return;
     done = true;
+    eng::RegisterPhysicsTypes();
+    eng::RegisterAnimTypes();
+    eng::RegisterRenderTypes();
+    eng::RegisterParticleTypes();
     auto& r = eng::TypeRegistry::Global();
     r.RegisterComponent<Utils::DontDestroy>("Utils.DontDestroy");
     r.RegisterComponent<Utils::GameTimer>("Utils.GameTimer");
@@ -23,8 +31,17 @@ void RegisterTypes() {
     r.RegisterComponent<Core::MoneySystem>("Core.MoneySystem");
     r.RegisterComponent<FacebookManager>("FacebookManager");
     r.RegisterComponent<GameAnalyticsManager>("GameAnalyticsManager");
+    RegisterRunTypes(r);
+    RegisterTrackTypes(r);
+    RegisterUiTypes(r);
+    RegisterAudioTypes(r);
 }
 
-void AddSceneValidators(eng::World&) {}
+void AddSceneValidators(eng::World& world) {
+    AddRunValidators(world);
+    AddTrackValidators(world);
+    AddUiValidators(world);
+    AddAudioValidators(world);
+}
 
 }  // namespace Game

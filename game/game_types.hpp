@@ -3,12 +3,23 @@
 #pragma once
 namespace eng {
 class World;
-}
+class TypeRegistry;
+}  // namespace eng
 
 namespace Game {
 
 void RegisterTypes();
 // Scene checks beyond the file format, run whenever a level is loaded or validated.
 void AddSceneValidators(eng::World& world);
+
+// One pair per area of the game (register_<area>.cpp).
+void RegisterRunTypes(eng::TypeRegistry& r);
+void AddRunValidators(eng::World& world);
+void RegisterTrackTypes(eng::TypeRegistry& r);
+void AddTrackValidators(eng::World& world);
+void RegisterUiTypes(eng::TypeRegistry& r);
+void AddUiValidators(eng::World& world);
+void RegisterAudioTypes(eng::TypeRegistry& r);
+void AddAudioValidators(eng::World& world);
 
 }  // namespace Game

@@ -1,0 +1,7 @@
+#include "engine/anim/animator.hpp"
+
+namespace eng {
+
+void RegisterAnimTypes() {}
+
+}  // namespace eng

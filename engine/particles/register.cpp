@@ -1,0 +1,7 @@
+#include "engine/particles/particles.hpp"
+
+namespace eng {
+
+void RegisterParticleTypes() {}
+
+}  // namespace eng

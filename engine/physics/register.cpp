@@ -1,0 +1,7 @@
+#include "engine/physics/physics.hpp"
+
+namespace eng {
+
+void RegisterPhysicsTypes() {}
+
+}  // namespace eng

@@ -1,0 +1,7 @@
+#include "engine/render/render.hpp"
+
+namespace eng {
+
+void RegisterRenderTypes() {}
+
+}  // namespace eng

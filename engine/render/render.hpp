@@ -1,0 +1,121 @@
+// The render data model: what there is to draw, independent of how it is drawn.
+// MeshRenderer (a procedural primitive with a material instance of its own), Camera
+// (projection and world-to-screen), Light (one directional light and the ambient).
+// The GLES 3 backend draws it; the null backend, used headless, accepts all of it.
+#pragma once
+#include <glm/glm.hpp>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/data/codec.hpp"
+#include "engine/loop/world.hpp"
+
+namespace eng {
+
+enum class Primitive { Box, Sphere, Cylinder, Capsule, Cone, Plane, Quad };
+
+// Shader names: "lit" (default), "dissolve" (reads "DissolveAmount": 0 whole, 1 gone),
+// "unlit", "transparent" (unlit with alpha, drawn after the opaque ones, back to front).
+struct Material {
+    std::string shader = "lit";
+    glm::vec4 color{1, 1, 1, 1};
+    glm::vec4 emission{0, 0, 0, 0};
+    std::map<int, float> floats;
+
+    // Property names become small integers once, so nothing is looked up per frame.
+    static int PropertyToID(const std::string& name);
+    static const std::string& PropertyName(int id);
+    void SetFloat(int id, float value) { floats[id] = value; }
+    float GetFloat(int id, float def = 0) const {
+        auto it = floats.find(id);
+        return it == floats.end() ? def : it->second;
+    }
+    bool Transparent() const { return shader == "transparent" || color.a < 0.999f; }
+    static void Reflect(TypeBuilder<Material>& t) {
+        t.Field("shader", &Material::shader).Field("color", &Material::color).Field("emission", &Material::emission);
+    }
+};
+
+class MeshRenderer : public Component {
+public:
+    Primitive mesh = Primitive::Box;
+    // The material of this renderer alone (never shared between renderers).
+    Material material;
+    bool castShadow = false;  // a blob shadow on the ground under it
+
+    Material& GetMaterial() { return material; }
+    static void Reflect(TypeBuilder<MeshRenderer>& t) {
+        t.Field("mesh", &MeshRenderer::mesh).Field("material", &MeshRenderer::material).Field("castShadow", &MeshRenderer::castShadow);
+    }
+};
+
+class Camera : public Component {
+public:
+    float fieldOfView = 60;  // vertical, degrees
+    float nearClip = 0.1f;
+    float farClip = 500;
+    glm::vec4 skyTop{0.45f, 0.7f, 1.0f, 1};
+    glm::vec4 skyBottom{0.95f, 0.85f, 0.75f, 1};
+    glm::vec4 fogColor{0.95f, 0.85f, 0.75f, 1};
+    float fogStart = 40, fogEnd = 160;
+
+    // The active camera tagged "MainCamera" (the first camera found otherwise).
+    static Camera* Main();
+    glm::mat4 View() const;
+    glm::mat4 Projection() const;  // aspect of the current screen size
+    // Screen pixels (origin bottom-left), z = distance in front of the camera.
+    glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+    glm::vec2 ScreenSize() const;
+
+    static void Reflect(TypeBuilder<Camera>& t) {
+        t.Field("fieldOfView", &Camera::fieldOfView).Field("nearClip", &Camera::nearClip).Field("farClip", &Camera::farClip);
+        t.Field("skyTop", &Camera::skyTop).Field("skyBottom", &Camera::skyBottom).Field("fogColor", &Camera::fogColor);
+        t.Field("fogStart", &Camera::fogStart).Field("fogEnd", &Camera::fogEnd);
+    }
+};
+
+// Directional: it shines along its object's forward axis.
+class Light : public Component {
+public:
+    glm::vec4 color{1, 0.97f, 0.9f, 1};
+    float intensity = 1;
+    glm::vec4 ambient{0.45f, 0.45f, 0.5f, 1};
+    static void Reflect(TypeBuilder<Light>& t) {
+        t.Field("color", &Light::color).Field("intensity", &Light::intensity).Field("ambient", &Light::ambient);
+    }
+};
+
+// Where frames go. The headless world uses the null backend.
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    virtual void Render(World& world) = 0;
+    virtual int DrawCalls() const { return 0; }
+};
+
+class NullRenderBackend : public RenderBackend {
+public:
+    void Render(World&) override { ++frames; }
+    int frames = 0;
+};
+
+// Holds the backend and calls it in phase Render.
+class Renderer : public Service {
+public:
+    explicit Renderer(World& world);
+    ~Renderer() override;
+    void SetBackend(std::unique_ptr<RenderBackend> backend) { backend_ = std::move(backend); }
+    RenderBackend& Backend() { return *backend_; }
+
+private:
+    World& world_;
+    std::unique_ptr<RenderBackend> backend_;
+    int hook_ = 0;
+};
+
+void RegisterRenderTypes();
+
+}  // namespace eng
+
+ENG_ENUM_NAMES(eng::Primitive, "Box", "Sphere", "Cylinder", "Capsule", "Cone", "Plane", "Quad");
