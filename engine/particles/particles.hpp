@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "engine/data/codec.hpp"
+#include "engine/object/component.hpp"
 
 namespace eng {
 
 struct ParticleBurst {
     float time = 0;
     int count = 10;
-    static void Reflect(TypeBuilder<ParticleBurst>& t) { t.Field("time", &ParticleBurst::time).Field("count", &ParticleBurst::count); }
+    static void Reflect(TypeBuilder<ParticleBurst>& t) {
+        t.Field("time", &ParticleBurst::time).Field("count", &ParticleBurst::count);
+    }
 };
 
 struct Particle {
@@ -43,19 +46,27 @@ public:
     int maxParticles = 500;
 
     void Play();
+    // Stops emitting; live particles finish their lives unless `clear` removes them now.
     void Stop(bool clear = false);
+    void StopEmitting() { Stop(false); }
     bool IsPlaying() const { return playing_; }
     bool IsRunning() const { return playing_ || !particles_.empty(); }
     float Time() const { return time_; }
     const std::vector<Particle>& Particles() const { return particles_; }
 
     void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
     static void Reflect(TypeBuilder<ParticleSystem>& t);
 
 private:
     void Emit(int count);
+    void Simulate(float dt);
+    void Advance(float dt);
+    void FireBursts(float upTo);
+    void EmitContinuous(float dt);
     std::vector<Particle> particles_;
+    std::vector<size_t> burstOrder_;  // bursts by time
     bool playing_ = false;
     float time_ = 0;
     float emitCarry_ = 0;

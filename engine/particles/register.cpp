@@ -1,7 +1,10 @@
+#include "engine/data/registry.hpp"
 #include "engine/particles/particles.hpp"
 
 namespace eng {
 
-void RegisterParticleTypes() {}
+void RegisterParticleTypes() {
+    TypeRegistry::Global().RegisterComponent<ParticleSystem>("ParticleSystem");
+}
 
 }  // namespace eng

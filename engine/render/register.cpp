@@ -1,7 +1,13 @@
+#include "engine/data/registry.hpp"
 #include "engine/render/render.hpp"
 
 namespace eng {
 
-void RegisterRenderTypes() {}
+void RegisterRenderTypes() {
+    auto& r = TypeRegistry::Global();
+    r.RegisterComponent<MeshRenderer>("MeshRenderer");
+    r.RegisterComponent<Camera>("Camera");
+    r.RegisterComponent<Light>("Light");
+}
 
 }  // namespace eng

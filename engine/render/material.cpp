@@ -1,0 +1,40 @@
+#include <unordered_map>
+
+#include "engine/render/render.hpp"
+
+namespace eng {
+
+namespace {
+
+// One table for the whole process: ids stay the same across worlds and scene loads, so a
+// component may keep an id in a static.
+struct PropertyTable {
+    std::unordered_map<std::string, int> ids;
+    std::vector<std::string> names;
+};
+
+PropertyTable& Properties() {
+    static PropertyTable table;
+    return table;
+}
+
+}  // namespace
+
+int Material::PropertyToID(const std::string& name) {
+    auto& t = Properties();
+    auto it = t.ids.find(name);
+    if (it != t.ids.end()) return it->second;
+    int id = static_cast<int>(t.names.size());
+    t.names.push_back(name);
+    t.ids.emplace(name, id);
+    return id;
+}
+
+const std::string& Material::PropertyName(int id) {
+    static const std::string none;
+    auto& t = Properties();
+    if (id < 0 || id >= static_cast<int>(t.names.size())) return none;
+    return t.names[static_cast<size_t>(id)];
+}
+
+}  // namespace eng

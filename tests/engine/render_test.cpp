@@ -1,0 +1,179 @@
+#include "engine/render/render.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/data/builder.hpp"
+#include "engine/input/input.hpp"
+
+namespace {
+
+using eng::Camera;
+using eng::Material;
+
+struct CameraRig {
+    eng::World world;
+    Camera* camera = nullptr;
+    CameraRig(glm::ivec2 screen = {1000, 500}) {
+        world.Get<eng::Input>().SetScreenSize(screen);
+        camera = world.CreateObject("Camera")->AddComponent<Camera>();
+        camera->fieldOfView = 90;
+    }
+};
+
+TEST(Camera, WorldToScreenPlacesPointsOnTheView) {
+    CameraRig rig;
+    // Vertical fov 90 at aspect 2: at depth 10 the view spans y in [-10, 10], x in [-20, 20].
+    struct Case {
+        glm::vec3 world;
+        glm::vec3 screen;
+    };
+    const Case cases[] = {
+        {{0, 0, 10}, {500, 250, 10}},    // centre
+        {{20, 0, 10}, {1000, 250, 10}},  // right edge: +x of the camera is screen right
+        {{-20, 0, 10}, {0, 250, 10}},    // left edge
+        {{0, 10, 10}, {500, 500, 10}},   // top edge (origin bottom-left, y up)
+        {{0, -10, 10}, {500, 0, 10}},    // bottom edge
+        {{10, 5, 10}, {750, 375, 10}},   // a quarter in from the top-right corner
+        {{0, 0, 50}, {500, 250, 50}},    // further away, still centred
+    };
+    for (const auto& c : cases) {
+        glm::vec3 s = rig.camera->WorldToScreenPoint(c.world);
+        EXPECT_NEAR(s.x, c.screen.x, 1e-2) << c.world.x << "," << c.world.y << "," << c.world.z;
+        EXPECT_NEAR(s.y, c.screen.y, 1e-2) << c.world.x << "," << c.world.y << "," << c.world.z;
+        EXPECT_NEAR(s.z, c.screen.z, 1e-3) << c.world.x << "," << c.world.y << "," << c.world.z;
+    }
+}
+
+TEST(Camera, FollowsItsTransformAndReportsPointsBehindIt) {
+    CameraRig rig;
+    auto& t = rig.camera->GetTransform();
+    t.SetPosition({3, 2, -5});
+    t.SetEulerAngles({0, 90, 0});  // now looking along world +x
+    glm::vec3 ahead = rig.camera->WorldToScreenPoint({13, 2, -5});
+    EXPECT_NEAR(ahead.x, 500, 1e-2);
+    EXPECT_NEAR(ahead.y, 250, 1e-2);
+    EXPECT_NEAR(ahead.z, 10, 1e-3);
+
+    glm::vec3 behind = rig.camera->WorldToScreenPoint({-7, 2, -5});
+    EXPECT_LT(behind.z, 0);
+    EXPECT_NEAR(behind.z, -10, 1e-3);
+    EXPECT_TRUE(std::isfinite(behind.x) && std::isfinite(behind.y));
+
+    // In the camera's own plane there is no projection, but the numbers stay finite.
+    glm::vec3 beside = rig.camera->WorldToScreenPoint({3, 2, 0});
+    EXPECT_NEAR(beside.z, 0, 1e-4);
+    EXPECT_TRUE(std::isfinite(beside.x) && std::isfinite(beside.y));
+}
+
+TEST(Camera, ProjectionFollowsTheScreenAspect) {
+    CameraRig rig({500, 1000});  // portrait
+    glm::vec3 s = rig.camera->WorldToScreenPoint({5, 10, 10});
+    EXPECT_NEAR(s.x, 500, 1e-2);
+    EXPECT_NEAR(s.y, 1000, 1e-2);
+    rig.world.Get<eng::Input>().SetScreenSize(
+        {0, 0});  // a minimised window must not divide by zero
+    glm::mat4 p = rig.camera->Projection();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_TRUE(std::isfinite(p[i][j]));
+}
+
+TEST(Camera, MainPrefersTheActiveTaggedCamera) {
+    eng::World world;
+    EXPECT_EQ(Camera::Main(), nullptr);
+    auto* first = world.CreateObject("First")->AddComponent<Camera>();
+    EXPECT_EQ(Camera::Main(), first);
+    auto* taggedObject = world.CreateObject("Tagged");
+    taggedObject->SetTag("MainCamera");
+    auto* tagged = taggedObject->AddComponent<Camera>();
+    EXPECT_EQ(Camera::Main(), tagged);
+    taggedObject->SetActive(false);
+    EXPECT_EQ(Camera::Main(), first);
+    taggedObject->SetActive(true);
+    tagged->SetEnabled(false);
+    EXPECT_EQ(Camera::Main(), first);
+}
+
+TEST(Material, PropertyIdsAreStableAndDistinct) {
+    int dissolve = Material::PropertyToID("DissolveAmount");
+    int other = Material::PropertyToID("RenderTest_Glow");
+    EXPECT_NE(dissolve, other);
+    EXPECT_EQ(Material::PropertyToID("DissolveAmount"), dissolve);
+    EXPECT_EQ(Material::PropertyToID(std::string("Dissolve") + "Amount"), dissolve);
+    EXPECT_EQ(Material::PropertyName(dissolve), "DissolveAmount");
+    EXPECT_EQ(Material::PropertyName(other), "RenderTest_Glow");
+    EXPECT_EQ(Material::PropertyName(-1), "");
+    EXPECT_EQ(Material::PropertyName(1 << 30), "");
+    // Stable across worlds: the table is not part of a world.
+    { eng::World another; }
+    EXPECT_EQ(Material::PropertyToID("DissolveAmount"), dissolve);
+
+    Material m;
+    EXPECT_EQ(m.GetFloat(dissolve, 0.25f), 0.25f);
+    m.SetFloat(dissolve, 0.75f);
+    EXPECT_EQ(m.GetFloat(dissolve), 0.75f);
+    EXPECT_EQ(m.GetFloat(other), 0.0f);
+}
+
+TEST(MeshRenderer, EachRendererHasItsOwnMaterial) {
+    eng::RegisterRenderTypes();
+    eng::World world;
+    auto doc = eng::Json::parse(R"({"objects": [
+        {"name": "A", "components": {"MeshRenderer": {"mesh": "Sphere", "castShadow": true,
+                                       "material": {"shader": "dissolve", "color": "#ff000080"}}}},
+        {"name": "B", "components": {"MeshRenderer": {"mesh": "Sphere",
+                                       "material": {"shader": "dissolve", "color": "#ff000080"}}}}]})");
+    auto built = eng::BuildSceneDocument(world, doc, "render_test.json");
+    ASSERT_TRUE(built.Ok()) << built.problems.Report();
+    auto renderers = built.ComponentsOfType<eng::MeshRenderer>();
+    ASSERT_EQ(renderers.size(), 2u);
+    EXPECT_EQ(renderers[0]->mesh, eng::Primitive::Sphere);
+    EXPECT_TRUE(renderers[0]->castShadow);
+    EXPECT_FALSE(renderers[1]->castShadow);
+    EXPECT_EQ(renderers[0]->material.shader, "dissolve");
+    EXPECT_NEAR(renderers[0]->material.color.r, 1.0f, 1e-6);
+    EXPECT_NEAR(renderers[0]->material.color.a, 128 / 255.0f, 1e-3);
+    EXPECT_TRUE(renderers[0]->material.Transparent());
+
+    int id = Material::PropertyToID("DissolveAmount");
+    renderers[0]->GetMaterial().SetFloat(id, 1);
+    EXPECT_EQ(renderers[1]->GetMaterial().GetFloat(id), 0.0f);
+}
+
+TEST(MeshRenderer, BadMaterialDataIsReportedNotLoaded) {
+    eng::RegisterRenderTypes();
+    eng::World world;
+    auto doc = eng::Json::parse(R"({"objects": [
+        {"name": "A", "components": {"MeshRenderer": {"mesh": "Teapot", "material": {"color": "blue"}}}}]})");
+    auto built = eng::BuildSceneDocument(world, doc, "bad.json");
+    EXPECT_FALSE(built.Ok());
+    std::string text = built.problems.Report();
+    EXPECT_NE(text.find("mesh"), std::string::npos) << text;
+    EXPECT_NE(text.find("color"), std::string::npos) << text;
+}
+
+class CountingBackend : public eng::RenderBackend {
+public:
+    explicit CountingBackend(int* frames) : frames_(frames) {}
+    void Render(eng::World&) override { ++*frames_; }
+
+private:
+    int* frames_;
+};
+
+TEST(Renderer, CallsItsBackendOncePerFrame) {
+    eng::World world;
+    auto& renderer = world.Get<eng::Renderer>();
+    auto* null = dynamic_cast<eng::NullRenderBackend*>(&renderer.Backend());
+    ASSERT_NE(null, nullptr);
+    world.Frame(1 / 60.f);
+    world.Frame(1 / 60.f);
+    EXPECT_EQ(null->frames, 2);
+    int frames = 0;
+    renderer.SetBackend(std::make_unique<CountingBackend>(&frames));
+    world.Frame(1 / 60.f);
+    EXPECT_EQ(frames, 1);
+}
+
+}  // namespace
