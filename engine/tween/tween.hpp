@@ -1,10 +1,13 @@
-// Tweens: time-based changes of a value, stepped with scaled game time in phase Tweens.
-// Every tween is bound to an owner (the object whose value it changes): when the owner
-// is destroyed the tween is dropped without touching it. The start value is taken when
-// the tween is created, unless From() gives one (applied at once).
+// Tweens: time-based changes of a value, stepped with scaled game time in phase Tweens
+// (a time scale of 0 holds them). Every tween is bound to an owner (the object whose
+// value it changes): when the owner is destroyed the tween is dropped without touching
+// it again. The start value is taken when the tween is created; LocalMoveX's fromX is a
+// start value of its own, written to the target at once.
 //
-// The default ease is OutQuad (fast start, gentle end). Loops: SetLoops(-1, Yoyo) runs
-// forward, back, forward, ... without end; a pass hands its leftover time to the next.
+// The default ease is OutQuad (fast start, gentle end). Loops: SetLoops(n) runs n passes
+// (-1: without end); with Yoyo every other pass runs backwards (forward, back, forward,
+// ...), the ease applying to each pass in its own direction. A pass hands its leftover
+// time to the next, so a loop keeps its rhythm whatever the frame rate.
 //
 //   auto h = Tween::Move(t, target, 2.1f);
 //   Tween::Float(owner, 0, 1, 0.4f, [img](float v) { img->fillAmount = v; });
@@ -24,15 +27,24 @@ namespace eng {
 
 enum class Ease {
     Linear,
-    InQuad, OutQuad, InOutQuad,
-    InCubic, OutCubic, InOutCubic,
-    InSine, OutSine, InOutSine,
-    OutBack, OutElastic, OutBounce,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InSine,
+    OutSine,
+    InOutSine,
+    OutBack,
+    OutElastic,
+    OutBounce,
 };
 constexpr Ease DEFAULT_EASE = Ease::OutQuad;
-float ApplyEase(Ease ease, float t);  // t in [0, 1]
+float ApplyEase(Ease ease, float t);  // t in [0, 1]; every ease gives exactly 0 at 0 and 1 at 1
 // For data files: "OutQuad" -> Ease::OutQuad; false for an unknown name.
 bool EaseFromName(const std::string& name, Ease& out);
+const char* EaseName(Ease ease);
 
 enum class LoopType { Restart, Yoyo };
 
@@ -42,18 +54,26 @@ class TweenHandle {
 public:
     TweenHandle() = default;
     explicit TweenHandle(std::shared_ptr<TweenState> s) : state_(std::move(s)) {}
-    bool IsActive() const;  // created, not finished and not killed
-    // Stops the tween; with `complete`, jumps to its end value first.
+    bool IsActive() const;  // created, not finished, not killed, and its owner lives
+    // Stops the tween. Without `complete` the value stays where it stands; with it the
+    // tween writes the value it would end on (an endless loop: its end value) and calls
+    // OnComplete. Safe from inside the tween's own setter or OnComplete.
     void Kill(bool complete = false);
     TweenHandle& SetEase(Ease ease);
-    TweenHandle& SetLoops(int loops, LoopType type = LoopType::Restart);  // -1: endless
+    // Number of passes (0 and 1 both mean once); -1: without end.
+    TweenHandle& SetLoops(int loops, LoopType type = LoopType::Restart);
+    // Called once when the last pass ends (never for an endless loop, unless Kill(true)).
     TweenHandle& OnComplete(std::function<void()> cb);
-    float Elapsed() const;
+    float Elapsed() const;  // seconds of game time run, over all passes
 
 private:
     std::shared_ptr<TweenState> state_;
 };
 
+// The running tweens of a world; created on first use through world.Get<Tweens>().
+// A tween made during a frame before phase Tweens (in Update or a routine) takes its
+// first step in that frame; one made during phase Tweens (from a setter or OnComplete)
+// or after it takes its first step in the next frame.
 class Tweens : public Service {
 public:
     explicit Tweens(World& world);
@@ -66,25 +86,33 @@ private:
     World& world_;
     std::vector<std::shared_ptr<TweenState>> tweens_;
     int hook_ = 0;
+    bool stepping_ = false;
 };
 
 namespace Tween {
-// A float from `from` to `to`; `set` receives every value.
-TweenHandle Float(const LifePtr& owner, float from, float to, float duration, std::function<void(float)> set);
-// A colour (RGBA) from `from` to `to`.
-TweenHandle Color(const LifePtr& owner, glm::vec4 from, glm::vec4 to, float duration, std::function<void(glm::vec4)> set);
+// A float from `from` to `to`; `set` receives every value. An empty owner binds the
+// tween to nothing: it then runs until it ends or is killed.
+TweenHandle Float(const LifePtr& owner, float from, float to, float duration,
+                  std::function<void(float)> set);
+// A colour (RGBA) from `from` to `to`; fades of alpha are colour tweens too.
+TweenHandle Color(const LifePtr& owner, glm::vec4 from, glm::vec4 to, float duration,
+                  std::function<void(glm::vec4)> set);
 // Transform tweens (the transform's object is the owner).
 TweenHandle Move(Transform& t, glm::vec3 worldTarget, float duration);
+// World y only; x and z stay free for others to move.
 TweenHandle MoveY(Transform& t, float worldY, float duration);
-TweenHandle LocalMoveX(Transform& t, float localX, float duration, std::optional<float> fromX = std::nullopt);
+// Local x only (UI elements under their canvas); fromX, when given, is written at once.
+TweenHandle LocalMoveX(Transform& t, float localX, float duration,
+                       std::optional<float> fromX = std::nullopt);
 // Euler angles in degrees, each axis the short way round.
 TweenHandle Rotate(Transform& t, glm::vec3 worldEuler, float duration);
 TweenHandle LocalRotate(Transform& t, glm::vec3 localEuler, float duration);
-// Turns to look at a world point.
+// Turns to look at a world point (as seen from where the transform stands at creation).
 TweenHandle LookAt(Transform& t, glm::vec3 worldTarget, float duration, glm::vec3 up = {0, 1, 0});
 // Swings the local scale out by `punch` and back to where it was, `vibrato` times;
-// elasticity 0..1 says how far it swings back past the start.
-TweenHandle PunchScale(Transform& t, glm::vec3 punch, float duration, int vibrato = 10, float elasticity = 1);
+// elasticity 0..1 says how far it swings back past the start. Ends exactly at the start.
+TweenHandle PunchScale(Transform& t, glm::vec3 punch, float duration, int vibrato = 10,
+                       float elasticity = 1);
 }  // namespace Tween
 
 }  // namespace eng
