@@ -5,12 +5,17 @@
 //
 //   {"defaultState": "Idle",
 //    "clips": [{"name": "Idle", "length": 1.0, "loop": true}, ...],
-//    "states": [{"name": "Idle", "clip": "Idle"}, ...],
+//    "states": [{"name": "Idle", "clip": "Idle", "speed": 1}, ...],
 //    "triggers": ["Idle", "Running", ...],
 //    "transitions": [{"from": "*", "to": "Running", "trigger": "Running", "blend": 0.15}, ...]}
 //
 // "from": "*" is a transition from any state. A trigger stays set until a transition
-// consumes it (or it is reset); transitions are evaluated in each Update.
+// consumes it (or it is reset); transitions are evaluated in each Update, in file
+// order, and at most one is taken per Update. An any-state transition into the state
+// that is already current is not taken (its trigger stays set); a transition from a
+// named state into itself is, and restarts the state. Play jumps to a state at once
+// and leaves the triggers as they are. "defaultState" may be left out (the first
+// state), "loop" (true), "speed" (1) and "blend" (0.1) too.
 #pragma once
 #include <map>
 #include <memory>
@@ -55,9 +60,15 @@ public:
     const AnimClip* FindClip(const std::string& n) const;
     bool HasTrigger(const std::string& n) const;
 
-    static std::shared_ptr<const AnimatorController> LoadAsset(World& world, const std::string& name, std::string& error);
-    // Parses a controller document; problems are added for every fault found.
-    static std::shared_ptr<AnimatorController> Parse(const Json& doc, const std::string& file, Problems& problems);
+    // content/anim/<name>.json, read once per world. On failure returns nothing and
+    // `error` holds every problem of the file, one `file: json/path: message` a line.
+    static std::shared_ptr<const AnimatorController> LoadAsset(World& world,
+                                                               const std::string& name,
+                                                               std::string& error);
+    // Parses a controller document; problems are added for every fault found, and
+    // nothing is returned unless the document is free of them.
+    static std::shared_ptr<AnimatorController> Parse(const Json& doc, const std::string& file,
+                                                     Problems& problems);
 };
 
 class Animator : public Component {
@@ -75,16 +86,29 @@ public:
     float BlendWeight() const;  // 1 once the blend from the previous state is over
     const AnimatorController* Controller() const { return controller.Get(); }
 
+    // For the renderer: the clips of the current and the previous state, and the
+    // previous state's own time (it keeps running while it is blended out).
+    const AnimClip* CurrentClip() const;
+    const AnimClip* PreviousClip() const;
+    float PreviousStateTime() const { return previousTime_; }
+    // Sets the controller from code and starts over in its default state.
+    void SetController(std::shared_ptr<const AnimatorController> asset);
+
     void OnCreate() override;
+    void OnStart() override;
     void Update() override;
     static void Reflect(TypeBuilder<Animator>& t) { t.Field("controller", &Animator::controller); }
 
 private:
     void Enter(const std::string& state, float blend);
+    void EnterDefault();
+    const AnimatorController* Usable(const std::string& what) const;
     std::set<std::string> triggers_;
     std::string current_, previous_;
     float stateTime_ = 0;
-    float blend_ = 0;
+    float previousTime_ = 0;
+    float blend_ = 0;  // length of the blend from the previous state
+    float blendElapsed_ = 0;
 };
 
 // Plays one clip on an object (the finish flag's wave); the renderer reads it.
@@ -95,10 +119,10 @@ public:
     bool playOnCreate = true;
     bool loop = true;
 
-    void Play();
-    void Stop();
+    void Play();  // from the start of the clip
+    void Stop();  // and rewinds
     bool IsPlaying() const { return playing_; }
-    float Time() const { return time_; }
+    float Time() const { return time_; }  // within the clip
 
     void OnCreate() override;
     void Update() override;

@@ -1,7 +1,12 @@
 #include "engine/anim/animator.hpp"
+#include "engine/data/registry.hpp"
 
 namespace eng {
 
-void RegisterAnimTypes() {}
+void RegisterAnimTypes() {
+    auto& r = TypeRegistry::Global();
+    r.RegisterComponent<Animator>("Animator");
+    r.RegisterComponent<SimpleAnimation>("SimpleAnimation");
+}
 
 }  // namespace eng
