@@ -4,6 +4,7 @@
 // the finish sequence with its partner.
 #pragma once
 #include <glm/glm.hpp>
+#include <optional>
 #include <vector>
 
 #include "engine/data/prefab.hpp"
@@ -43,9 +44,7 @@ struct FormShape {
     void TurnActive(bool active) const;
     void TurnAllButMainInactive() const;
 
-    static void Reflect(eng::TypeBuilder<FormShape>& t) {
-        t.Field("EvolutionForm", &FormShape::evolutionForm).Field("Objects", &FormShape::Objects).Field("Renderer", &FormShape::Renderer);
-    }
+    static void Reflect(eng::TypeBuilder<FormShape>& t);
 };
 
 class Player : public eng::Component {
@@ -102,7 +101,10 @@ private:
     eng::Routine FinishCoroutine();
     eng::Routine ApproachBeloved(glm::vec3 targetPosition, float multiplier);
     eng::Routine KissCoroutine();
-    const FormShape& ShapeFor(EvolutionForm form) const;  // throws when missing
+    const FormShape* FindShape(EvolutionForm form) const;
+    const FormShape& ShapeFor(EvolutionForm form) const;                      // throws when missing
+    CharacterAnimationController& AnimationControllerAt(size_t index) const;  // throws when missing
+    void TraceRun();
 
     eng::Collider* collider_ = nullptr;
     int totalFormCount_ = 6;
@@ -117,6 +119,9 @@ private:
     eng::Ref<eng::RigidBody> mainRb;
     eng::RoutineHandle evolutionChangeRoutine;
     bool init = false;
+    // The form an animated change is fading out, while that change runs.
+    std::optional<EvolutionForm> fadingForm_;
+    float traceClock_ = 0;
 };
 
 }  // namespace Core
