@@ -3,9 +3,24 @@
 // the start of each frame.
 //
 // Screen coordinates are pixels with the origin at the bottom-left corner, y up.
+//
+// Touch phases, as seen by the game once per frame:
+//   Began       the finger went down since the previous frame (even if it also moved;
+//               position is where it went down, delta is zero);
+//   Moved       its position changed since the previous frame;
+//   Stationary  it stayed where it was;
+//   Ended / Cancelled   it was lifted (or the system took it away); shown for exactly
+//               one frame, then the touch is gone.
+// A finger that goes down and up within one frame shows Began, then Ended the next
+// frame. The touch list keeps the order in which the fingers went down. A key or mouse
+// button pressed and released within one frame likewise reads as held (and down) for
+// that frame and released the next.
 #pragma once
 #include <array>
+#include <functional>
 #include <glm/glm.hpp>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/data/problems.hpp"
@@ -23,6 +38,11 @@ struct Touch {
 };
 
 enum class Key { Left, Right, Up, Down, A, D, W, S, Space, Enter, Escape, F11, R, N, M, Count };
+
+// The key's name as written in input scripts ("Left", "F11"); "" for Key::Count.
+const char* KeyName(Key key);
+// Parses a key name (exact, case-sensitive); false when there is no such key.
+bool KeyFromName(std::string_view name, Key& out);
 
 class Input : public Service {
 public:
@@ -54,12 +74,27 @@ public:
     // Drops every held key, button and finger (focus lost).
     void ReleaseAll();
 
-    // With this set, the left mouse button acts as finger 0 (desktop --touch).
+    // With this set, the left mouse button acts as finger 0 (desktop --touch); the
+    // mouse itself is still reported too.
     bool mouseAsTouch = false;
+
+    // A source of events (the input script) called at the start of every frame's input
+    // phase, before the queued events become the frame's state. Returns an id.
+    int AddFeeder(std::function<void()> feeder);
+    void RemoveFeeder(int id);
 
 private:
     void BeginFrame();  // phase Input
     struct Event;
+    struct Finger;
+    struct Feeder {
+        int id;
+        std::function<void()> fn;
+    };
+    std::vector<Finger> fingers_;  // in the order they went down
+    std::vector<Feeder> feeders_;
+    int nextFeederId_ = 1;
+    bool mouseFingerDown_ = false;  // mouseAsTouch: the left button currently holds finger 0
     std::vector<Event> queued_;
     std::vector<Touch> touches_;
     std::array<bool, static_cast<size_t>(Key::Count)> held_{}, down_{};
@@ -84,11 +119,18 @@ public:
     bool Load(const std::string& jsonText, const std::string& file, Problems& problems);
     bool Finished() const;
     double EndTime() const;  // when the last action ends
+    size_t ActionCount() const;
 
 private:
     void Feed();  // phase Input, before Input::BeginFrame
+    void ReleaseActive();
+    int TakeFinger();
     struct Action;
     std::vector<Action> actions_;
+    std::vector<int> fingersInUse_;
+    std::vector<int> fingersReleased_;  // this frame: not handed out again until the next
+    std::array<int, static_cast<size_t>(Key::Count)> keyHolds_{};
+    int clickHolds_ = 0;
     int hook_ = 0;
     World& world_;
 };
