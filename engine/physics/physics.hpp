@@ -8,6 +8,17 @@
 // each with the other's collider. Reports never reach a destroyed object, and an object
 // destroyed (or deactivated) inside a report gets no further reports; its pairs end
 // without an exit report.
+//
+// Details a scene relies on:
+//   - only colliders that are active and enabled take part (they register with the
+//     Physics service in OnEnable and leave in OnDisable); a collider that leaves and
+//     comes back starts its pairs afresh (a new id, a new enter);
+//   - two colliders that belong to the same rigid body (or the same object) never pair;
+//   - in one pass the exits go first, then the enters and stays, each in the order of
+//     the collider ids (registration order), so leaving one volume for the next in the
+//     same step reads as exit-then-enter;
+//   - reports go to the enabled components of each object; an exception thrown by one is
+//     logged with the object's name and the pass goes on.
 #pragma once
 #include <glm/glm.hpp>
 #include <vector>
@@ -41,7 +52,8 @@ public:
 
 private:
     friend class Physics;
-    uint64_t id_ = 0;
+    uint64_t id_ = 0;  // 0 while not registered
+    size_t slot_ = 0;  // index in the Physics service's list while registered
 };
 
 class BoxCollider : public Collider {
@@ -49,8 +61,12 @@ public:
     glm::vec3 center{0};
     glm::vec3 size{1};
     Bounds WorldBounds() const override;
+    // Exact against boxes (oriented, separating axes) and spheres.
+    bool Overlaps(const Collider& other) const override;
     static void Reflect(TypeBuilder<BoxCollider>& t) {
-        t.Field("isTrigger", &BoxCollider::isTrigger).Field("center", &BoxCollider::center).Field("size", &BoxCollider::size);
+        t.Field("isTrigger", &BoxCollider::isTrigger)
+            .Field("center", &BoxCollider::center)
+            .Field("size", &BoxCollider::size);
     }
 };
 
@@ -59,7 +75,10 @@ public:
     glm::vec3 center{0};
     float radius = 0.5f;
     Bounds WorldBounds() const override;
+    // Exact against spheres and boxes.
     bool Overlaps(const Collider& other) const override;
+    glm::vec3 WorldCenter() const;
+    float WorldRadius() const;  // radius times the largest axis of the lossy scale
     static void Reflect(TypeBuilder<SphereCollider>& t) {
         t.Field("isTrigger", &SphereCollider::isTrigger)
             .Field("center", &SphereCollider::center)
@@ -72,7 +91,11 @@ public:
 class RigidBody : public Component {
 public:
     bool isKinematic = true;
-    static void Reflect(TypeBuilder<RigidBody>& t) { t.Field("isKinematic", &RigidBody::isKinematic); }
+    void OnEnable() override;
+    void OnDisable() override;
+    static void Reflect(TypeBuilder<RigidBody>& t) {
+        t.Field("isKinematic", &RigidBody::isKinematic);
+    }
 };
 
 class Physics : public Service {
@@ -86,17 +109,32 @@ public:
     // The trigger pass; runs after every fixed step (phase FixedStep).
     void TriggerPass();
 
+    void RegisterBody(RigidBody* body);
+    void UnregisterBody(RigidBody* body);
+    // The object whose rigid body carries `c` (its own object or the nearest ancestor
+    // with a RigidBody), or null.
+    const SceneObject* BodyOf(const Collider& c) const;
+
 private:
     struct Pair {
         uint64_t a, b;  // collider ids, trigger first
         Ref<Collider> trigger, other;
         bool operator<(const Pair& o) const { return a != o.a ? a < o.a : b < o.b; }
     };
+    struct Entry;
+    enum class Report { Enter, Stay, Exit };
+    void Gather(std::vector<Pair>& current);
+    bool Deliver(const Pair& p, Report kind);
+    bool Live(const Ref<Collider>& c, uint64_t id) const;
     World& world_;
     std::vector<Collider*> colliders_;
     std::vector<Pair> pairs_;  // sorted
+    std::vector<RigidBody*> bodies_;
+    std::vector<Entry> entries_;  // scratch of the pass, kept to save allocations
+    std::vector<size_t> active_;  // scratch of the sweep
     uint64_t nextId_ = 1;
     int hook_ = 0;
+    bool inPass_ = false;
 };
 
 // Registers the physics component types with the type registry.
