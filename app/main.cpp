@@ -3,42 +3,102 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
+#include "engine/input/input.hpp"
 #include "engine/log/log.hpp"
 #include "engine/log/trace.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/platform/headless/headless.hpp"
+#include "engine/platform/platform_info.hpp"
 #include "game/boot.hpp"
+#include "game/bot/bot.hpp"
+#include "game/tools/validate.hpp"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-std::string DefaultDataDir() {
+std::string DataHome() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/eradash";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/eradash";
     return ".eradash";
 }
 
+// Another content folder keeps its own progress, so trying a level never touches the
+// player's real one.
+std::string DataDirFor(const std::string& contentDir) {
+    if (contentDir.empty()) return DataHome();
+    std::string abs = fs::absolute(contentDir).lexically_normal().string();
+    std::string name = fs::path(abs).filename().string();
+    std::string safe;
+    for (char c : name) safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(abs));
+    return DataHome() + "/content/" + safe + "-" + hash;
+}
+
+int RunValidate(const std::string& dir) {
+    Game::ValidationReport report = Game::ValidateContent(dir);
+    for (const auto& p : report.problems.List()) std::printf("%s\n", p.ToString().c_str());
+    std::printf("%s: %d scene(s), %d prefab(s), %d asset(s) checked, %zu problem(s)\n",
+                dir.empty() ? "built-in content" : dir.c_str(), report.scenes, report.prefabs, report.assets,
+                report.problems.Size());
+    return report.problems.Empty() ? 0 : 1;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Era Dash: a runner through the ages. Swipe (or use the arrow keys) to steer."};
-    bool headless = false, trace = false;
-    std::string scene, dataDir;
+    CLI::App app{"Era Dash: a runner through the ages. Swipe (or press the arrow keys) to steer."};
+    app.require_subcommand(0, 1);
+    bool headless = false, trace = false, bot = false, touch = false, keyboard = false;
+    std::string scene, dataDir, inputFile, contentDir, outcomeName = "any";
     uint64_t frames = 0;
     uint32_t seed = 0;
+    int levels = 1;
     app.add_flag("--headless", headless, "Run without a window or sound, at a fixed 60 frames per second");
     app.add_option("--scene", scene, "Start with this scene of the build list (default: the first)");
-    app.add_option("--frames", frames, "Stop after this many frames (0: run until the end)");
+    app.add_option("--frames", frames, "Stop after this many frames (headless default: the bot's or the script's end, else 1 minute)");
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random generator, to replay a run exactly");
-    app.add_option("--data-dir", dataDir, "Folder for stored settings and the event log")
-        ->default_str("$XDG_DATA_HOME/eradash");
+    app.add_option("--data-dir", dataDir, "Folder for stored settings and the event log (default $XDG_DATA_HOME/eradash)");
     app.add_flag("--trace", trace, "Print one JSON line per game event on stdout");
+    app.add_option("--input", inputFile, "Replay an input script (see docs/input-script.md)");
+    app.add_flag("--touch", touch, "Desktop: the mouse acts as a finger (swipe to steer)");
+    app.add_flag("--keyboard", keyboard, "Steer with the keyboard instead of touch (the bot holds the arrow keys)");
+    app.add_flag("--bot", bot, "Let the built-in bot play");
+    app.add_option("--levels", levels, "Bot: levels to play")->check(CLI::Range(1, 100000));
+    app.add_option("--outcome", outcomeName, "Bot: the ending to aim for: love, notbad, sadness, die or any");
+    app.add_option("--content", contentDir, "Play another content folder (its build list, scenes and prefabs over the built-in ones)");
+    std::string validateDir;
+    auto* validate = app.add_subcommand("validate", "Check every scene and prefab of a content folder and report every problem");
+    validate->add_option("dir", validateDir, "Content folder (default: the built-in content)");
     CLI11_PARSE(app, argc, argv);
 
-    if (dataDir.empty()) dataDir = DefaultDataDir();
+    if (*validate) return RunValidate(validateDir);
+
+    Game::BotOutcome outcome{};
+    if (!Game::BotOutcomeFromName(outcomeName, outcome)) {
+        std::fprintf(stderr, "eradash: --outcome must be love, notbad, sadness, die or any\n");
+        return 2;
+    }
+    if (!contentDir.empty() && !fs::is_regular_file(fs::path(contentDir) / "build_list.json")) {
+        std::fprintf(stderr, "eradash: %s has no build_list.json\n", contentDir.c_str());
+        return 2;
+    }
+    if (dataDir.empty()) dataDir = DataDirFor(contentDir);
     std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
+    fs::create_directories(dataDir, ec);
     if (ec) {
         std::fprintf(stderr, "eradash: cannot use the data folder %s: %s\n", dataDir.c_str(), ec.message().c_str());
         return 1;
@@ -49,17 +109,61 @@ int main(int argc, char** argv) {
     config.dataDir = dataDir;
     config.seeded = seedOpt->count() > 0;
     config.seed = seed;
+    if (!contentDir.empty())
+        config.contentRoots = {fs::absolute(contentDir).lexically_normal().string(), eng::ContentStore::DefaultRoot()};
     eng::World world(config);
+
+    // Touch is the phone's way; the keyboard is the fallback.
+    auto& platform = world.Get<eng::PlatformInfo>();
+    platform.name = headless ? "headless" : "desktop";
+    platform.touchInterface = headless ? !keyboard : touch;
+    world.Get<eng::Input>().mouseAsTouch = !headless && touch;
+
+    if (!inputFile.empty()) {
+        auto text = ReadFile(inputFile);
+        if (!text) {
+            std::fprintf(stderr, "eradash: cannot read %s\n", inputFile.c_str());
+            return 2;
+        }
+        eng::Problems problems;
+        if (!world.Get<eng::InputScript>().Load(*text, inputFile, problems)) {
+            std::fprintf(stderr, "%s", problems.Report().c_str());
+            return 2;
+        }
+        // A script that holds keys is played with the keyboard.
+        if (text->find("\"key\"") != std::string::npos) platform.touchInterface = false;
+    }
+
     auto boot = Game::Boot(world, scene);
     if (!boot.ok) {
         std::fprintf(stderr, "eradash: %s\n", boot.error.c_str());
         return 1;
     }
+    if (bot) {
+        Game::BotOptions options;
+        options.levels = levels;
+        options.outcome = outcome;
+        options.touch = platform.touchInterface;
+        world.Get<Game::Bot>().Start(options);
+    }
+
     if (!headless) {
         std::fprintf(stderr, "eradash: this build has no window yet; running headless (use --headless).\n");
     }
-    eng::HeadlessPlatform platform(world);
-    int code = platform.Run(frames);
+
+    eng::HeadlessPlatform runner(world);
+    std::function<bool()> keepGoing;
+    if (frames == 0) {
+        if (bot) {
+            keepGoing = [&world] { return !world.Get<Game::Bot>().Done(); };
+        } else if (!inputFile.empty()) {
+            double end = world.Get<eng::InputScript>().EndTime() + 5.0;
+            keepGoing = [&world, end] { return world.time.unscaledTime < end; };
+        } else {
+            frames = 3600;
+        }
+    }
+    int code = runner.Run(frames, keepGoing);
     if (world.ExitRequested() && !world.ExitReason().empty())
         std::fprintf(stderr, "eradash: %s\n", world.ExitReason().c_str());
     return code;

@@ -1,0 +1,554 @@
+#include "game/bot/bot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "engine/input/input.hpp"
+#include "engine/log/log.hpp"
+#include "engine/log/trace.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/core/beloved.hpp"
+#include "game/core/game_manager.hpp"
+#include "game/core/gate_parent.hpp"
+#include "game/core/input_controller.hpp"
+#include "game/core/level_manager.hpp"
+#include "game/core/money_system.hpp"
+#include "game/core/player.hpp"
+#include "game/core/triggerables/clock.hpp"
+#include "game/core/triggerables/death_collectable.hpp"
+#include "game/core/triggerables/gate.hpp"
+#include "game/core/triggerables/money_collectable.hpp"
+#include "game/core/triggerables/time_zone.hpp"
+#include "game/core/wall.hpp"
+
+namespace Game {
+
+using Core::GameState;
+
+bool BotOutcomeFromName(const std::string& name, BotOutcome& out) {
+    static const std::pair<const char*, BotOutcome> names[] = {{"any", BotOutcome::Any},
+                                                               {"love", BotOutcome::Love},
+                                                               {"notbad", BotOutcome::NotBad},
+                                                               {"sadness", BotOutcome::Sadness},
+                                                               {"die", BotOutcome::Die}};
+    for (auto& [n, o] : names)
+        if (name == n) {
+            out = o;
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
+const char* OutcomeName(BotOutcome o) {
+    switch (o) {
+        case BotOutcome::Any: return "any";
+        case BotOutcome::Love: return "love";
+        case BotOutcome::NotBad: return "notbad";
+        case BotOutcome::Sadness: return "sadness";
+        case BotOutcome::Die: return "die";
+    }
+    return "?";
+}
+
+// An x interval on the track that the character should not (or should) be in while its
+// z lies in [z0, z1].
+struct Zone {
+    float x0, x1, z0, z1;
+    bool Covers(float x) const { return x >= x0 && x <= x1; }
+};
+
+// A choice the route makes: pass a gate of a pair, or take / leave a clock.
+struct Decision {
+    enum Kind { Gate, Clock } kind;
+    float z;
+    // Gate: option 0 = up, 1 = down. Clock: option 0 = take, 1 = leave.
+    float x[2];
+    float delta[2];
+    Zone zone[2];
+};
+
+struct Level {
+    float xMin = -2, xMax = 2;   // the character's steering range
+    float halfWidth = 0.3f;      // the character's half width
+    float moveSpeed = 5;
+    float lateralSpeed = 5;      // sideways units per second the bot allows itself
+    int belovedForm = 0;
+    std::vector<Decision> decisions;  // by z
+    std::vector<Zone> deaths, walls, optionalZones;
+    struct Forced {
+        float z;
+        float drain;
+    };
+    std::vector<Forced> forcedDrains;
+    std::vector<glm::vec2> coins;  // (x, z)
+};
+
+struct Waypoint {
+    float z;
+    float x;
+};
+
+int FormOf(float rate) {
+    int f = static_cast<int>(std::floor(rate / (1.0f / 6.0f)));
+    return std::clamp(f, 0, 5);
+}
+
+Zone BoundsZone(const eng::Collider* c) {
+    eng::Bounds b = c->WorldBounds();
+    return {b.Min().x, b.Max().x, b.Min().z, b.Max().z};
+}
+
+}  // namespace
+
+struct Bot::Impl {
+    std::mt19937 rng{12345};
+    GameState lastState = GameState::Start;
+    bool sawFinish = false;
+    bool planned = false;
+    bool resultRecorded = false;
+    double stateSince = 0;
+    double levelStart = 0;
+    BotOutcome target = BotOutcome::Love;
+    std::vector<Waypoint> route;
+    Level level;
+    // Steering by finger.
+    bool fingerDown = false;
+    glm::vec2 finger{0};
+    int fingerId = 40;
+    bool tapPending = false;
+    // Steering by keys.
+    bool holdLeft = false, holdRight = false;
+    int pressesSent = 0;
+    std::string lastScene;
+};
+
+Bot::Bot(eng::World& world) : world_(world) {
+    hook_ = world_.AddPhaseHook(eng::Phase::Input, [this] { Tick(); });
+}
+
+Bot::~Bot() {
+    world_.RemovePhaseHook(hook_);
+    delete impl_;
+}
+
+void Bot::Start(const BotOptions& options) {
+    options_ = options;
+    delete impl_;
+    impl_ = new Impl();
+    impl_->rng.seed(world_.random.SeedValue() ^ 0x5eedu);
+    done_ = false;
+    results_.clear();
+}
+
+namespace {
+
+Level ReadLevel(eng::World& world, Core::Player& player) {
+    Level L;
+    if (auto* lm = world.FindObjectOfType<Core::LevelManager>()) {
+        L.xMin = lm->WidthOffset() - lm->XMoveLimit();
+        L.xMax = lm->XMoveLimit() - lm->WidthOffset();
+    }
+    if (auto* c = player.Collider()) L.halfWidth = c->WorldBounds().extents.x;
+    L.moveSpeed = std::max(0.1f, player.moveSpeed);
+    float swipe = 1;
+    if (auto* ic = world.FindObjectOfType<Core::InputController>()) swipe = ic->swipeStrength;
+    // A held key moves the character sideways at moveSpeed x swipeStrength; a finger can
+    // go faster, but a person's swipe does not; 8 units/s is brisk.
+    L.lateralSpeed = std::max(0.5f, std::min(L.moveSpeed * std::max(swipe, 0.01f), 8.0f));
+    if (auto* b = world.FindObjectOfType<Core::Beloved>()) L.belovedForm = static_cast<int>(b->EvolutionForm());
+    float pz = player.GetTransform().Position().z;
+
+    for (auto* gp : world.FindObjectsOfType<Core::GateParent>()) {
+        auto* up = gp->UpGate();
+        auto* down = gp->DownGate();
+        if (!up || !down || !up->Active || !down->Active) continue;
+        auto* cu = up->Owner().GetComponent<eng::Collider>();
+        auto* cd = down->Owner().GetComponent<eng::Collider>();
+        if (!cu || !cd) continue;
+        Decision d{};
+        d.kind = Decision::Gate;
+        d.zone[0] = BoundsZone(cu);
+        d.zone[1] = BoundsZone(cd);
+        d.z = d.zone[0].z0;
+        if (d.zone[0].z1 < pz) continue;
+        d.x[0] = (d.zone[0].x0 + d.zone[0].x1) * 0.5f;
+        d.x[1] = (d.zone[1].x0 + d.zone[1].x1) * 0.5f;
+        auto sign = [](Core::ClockType t) { return t == Core::ClockType::Up ? 1.0f : -1.0f; };
+        d.delta[0] = sign(up->Type()) * up->EvolutionRateChange();
+        d.delta[1] = sign(down->Type()) * down->EvolutionRateChange();
+        L.decisions.push_back(d);
+    }
+    for (auto* clock : world.FindObjectsOfType<Core::Triggerables::Clock>()) {
+        auto* c = clock->Owner().GetComponent<eng::Collider>();
+        if (!c || clock->Owner().DestroyRequested()) continue;
+        Decision d{};
+        d.kind = Decision::Clock;
+        d.zone[0] = d.zone[1] = BoundsZone(c);
+        if (d.zone[0].z1 < pz) continue;
+        d.z = d.zone[0].z0;
+        d.x[0] = (d.zone[0].x0 + d.zone[0].x1) * 0.5f;
+        d.x[1] = d.x[0];
+        d.delta[0] = (clock->Type() == Core::ClockType::Up ? 1.0f : -1.0f) * clock->EvolutionRateChange();
+        d.delta[1] = 0;
+        L.decisions.push_back(d);
+    }
+    std::sort(L.decisions.begin(), L.decisions.end(), [](const Decision& a, const Decision& b) { return a.z < b.z; });
+    for (auto* d : world.FindObjectsOfType<Core::Triggerables::DeathCollectable>())
+        if (auto* c = d->Owner().GetComponent<eng::Collider>()) L.deaths.push_back(BoundsZone(c));
+    for (auto* w : world.FindObjectsOfType<Core::Wall>())
+        if (auto* c = w->Owner().GetComponent<eng::Collider>()) L.walls.push_back(BoundsZone(c));
+    for (auto* m : world.FindObjectsOfType<Core::Triggerables::MoneyCollectable>())
+        if (auto* c = m->Owner().GetComponent<eng::Collider>()) {
+            Zone z = BoundsZone(c);
+            L.coins.push_back({(z.x0 + z.x1) * 0.5f, z.z0});
+        }
+    for (auto* tz : world.FindObjectsOfType<Core::Triggerables::TimeZone>()) {
+        auto* c = tz->Owner().GetComponent<eng::Collider>();
+        if (!c) continue;
+        Zone z = BoundsZone(c);
+        if (z.x0 <= L.xMin - L.halfWidth && z.x1 >= L.xMax + L.halfWidth) {
+            // Spans the track: no way round it. The character is inside while its box
+            // overlaps the zone.
+            float length = (z.z1 - z.z0) + 2 * L.halfWidth;
+            L.forcedDrains.push_back({z.z0, tz->DeclinePerSec() * length / L.moveSpeed});
+        } else {
+            L.optionalZones.push_back(z);
+        }
+    }
+    return L;
+}
+
+struct PlanResult {
+    bool found = false;
+    std::vector<int> choice;
+    BotOutcome outcome = BotOutcome::Any;
+    float score = -1e9f;
+};
+
+BotOutcome OutcomeOf(float finalRate, bool died, int belovedForm) {
+    if (died) return BotOutcome::Die;
+    int d = std::abs(FormOf(finalRate) - belovedForm);
+    return d == 0 ? BotOutcome::Love : d == 1 ? BotOutcome::NotBad : BotOutcome::Sadness;
+}
+
+// Tries every combination of choices; for each outcome keeps the most robust route.
+std::vector<PlanResult> PlanAll(const Level& L, float rate, float x, float z) {
+    std::vector<PlanResult> best(5);
+    const size_t n = std::min<size_t>(L.decisions.size(), 16);
+    const uint32_t combos = 1u << n;
+    for (uint32_t mask = 0; mask < combos; ++mask) {
+        float r = rate;
+        bool died = false;
+        float px = x, pz = z;
+        float lateralCost = 0;
+        bool feasible = true;
+        float minMargin = 1;
+        size_t forced = 0;
+        std::vector<int> choice(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Decision& d = L.decisions[i];
+            while (forced < L.forcedDrains.size() && L.forcedDrains[forced].z < d.z) {
+                r -= L.forcedDrains[forced++].drain;
+                if (r <= 0) died = true;
+            }
+            int opt = (mask >> i) & 1u;
+            choice[i] = opt;
+            float tx = d.x[opt];
+            if (d.kind == Decision::Clock && opt == 1) {
+                tx = px;  // leaving a clock costs nothing unless it is in the way
+            } else {
+                float need = std::abs(tx - px) / L.lateralSpeed;
+                float have = std::max(0.0f, d.z - pz) / L.moveSpeed;
+                if (need > have + 0.05f) feasible = false;
+                lateralCost += std::abs(tx - px);
+                px = tx;
+                pz = d.z;
+            }
+            r = std::clamp(r + d.delta[opt], 0.0f, 1.0f);
+            if (r <= 0) died = true;
+            minMargin = std::min(minMargin, r);
+        }
+        while (forced < L.forcedDrains.size()) {
+            r -= L.forcedDrains[forced++].drain;
+            if (r <= 0) died = true;
+        }
+        if (!feasible) continue;
+        BotOutcome o = OutcomeOf(r, died, L.belovedForm);
+        // Robust: far from the band edges and from 0, little zig-zag.
+        float band = 1.0f / 6.0f;
+        float inBand = std::fmod(std::max(r, 0.0f), band);
+        float edge = std::min(inBand, band - inBand);
+        float score = (died ? 0 : edge * 10 + minMargin) - lateralCost * 0.01f;
+        PlanResult& slot = best[static_cast<size_t>(o)];
+        if (!slot.found || score > slot.score) {
+            slot.found = true;
+            slot.choice = choice;
+            slot.outcome = o;
+            slot.score = score;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void Bot::Tick() {
+    if (!impl_ || done_) return;
+    Impl& s = *impl_;
+    auto* gm = Core::GameManager::Registered();
+    if (!gm) return;
+    auto& input = world_.Get<eng::Input>();
+    const double now = world_.time.time;
+    GameState state = gm->State();
+    if (state != s.lastState) {
+        s.lastState = state;
+        s.stateSince = now;
+        if (state == GameState::Finish) s.sawFinish = true;
+    }
+    std::string scene = world_.Scenes().ActiveScene() ? world_.Scenes().ActiveScene()->name : "";
+    if (scene != s.lastScene) {
+        // A new level: forget the old one.
+        s.lastScene = scene;
+        s.sawFinish = false;
+        s.planned = false;
+        s.resultRecorded = false;
+        s.levelStart = now;
+        s.route.clear();
+        s.pressesSent = 0;
+    }
+    auto* player = world_.FindObjectOfType<Core::Player>();
+
+    auto releaseAll = [&] {
+        if (s.fingerDown) {
+            input.FingerUp(s.fingerId, s.finger);
+            s.fingerDown = false;
+        }
+        if (s.holdLeft) input.KeyUp(eng::Key::Left);
+        if (s.holdRight) input.KeyUp(eng::Key::Right);
+        s.holdLeft = s.holdRight = false;
+    };
+    auto tapAt = [&](glm::vec2 p) {
+        releaseAll();
+        if (options_.touch) {
+            input.FingerDown(++s.fingerId, p);
+            s.finger = p;
+            s.fingerDown = true;
+            s.tapPending = true;
+        } else {
+            input.MouseMove(p);
+            input.MouseDown(0, p);
+            input.MouseUp(0, p);
+        }
+        eng::Trace::Emit("bot", {{"action", "tap"}, {"x", p.x}, {"y", p.y}});
+    };
+    if (s.tapPending) {
+        // The tap's finger goes up the frame after it went down.
+        input.FingerUp(s.fingerId, s.finger);
+        s.fingerDown = false;
+        s.tapPending = false;
+        return;
+    }
+    glm::vec2 screen = glm::vec2(input.ScreenSize());
+
+    switch (state) {
+        case GameState::Start: releaseAll(); return;
+        case GameState::Waiting:
+            // A person needs a moment to see the prompt.
+            if (now - s.stateSince > 0.4 && now - s.stateSince < 30 && std::fmod(now - s.stateSince, 1.0) < 0.02)
+                tapAt({screen.x * 0.5f, screen.y * 0.45f});
+            return;
+        case GameState::Playing: {
+            if (!player) return;
+            glm::vec3 p = player->GetTransform().Position();
+            if (!s.planned) {
+                s.planned = true;
+                s.level = ReadLevel(world_, *player);
+                auto plans = PlanAll(s.level, player->EvolutionRate(), p.x, p.z);
+                BotOutcome want = options_.outcome;
+                if (want == BotOutcome::Any) {
+                    // Mostly aim for the happy endings, like a person would.
+                    std::vector<BotOutcome> pool;
+                    for (auto o : {BotOutcome::Love, BotOutcome::Love, BotOutcome::NotBad, BotOutcome::Sadness})
+                        if (plans[static_cast<size_t>(o)].found) pool.push_back(o);
+                    want = pool.empty() ? BotOutcome::Love : pool[s.rng() % pool.size()];
+                }
+                if (!plans[static_cast<size_t>(want)].found && want != BotOutcome::Die) {
+                    for (auto o : {BotOutcome::Love, BotOutcome::NotBad, BotOutcome::Sadness})
+                        if (plans[static_cast<size_t>(o)].found) {
+                            eng::Log::Warning(std::string("bot: ") + OutcomeName(want) + " is out of reach here; aiming for " +
+                                              OutcomeName(o));
+                            want = o;
+                            break;
+                        }
+                }
+                s.target = want;
+                s.route.clear();
+                const PlanResult& plan = plans[static_cast<size_t>(want)];
+                for (size_t i = 0; plan.found && i < plan.choice.size(); ++i) {
+                    const Decision& d = s.level.decisions[i];
+                    int opt = plan.choice[i];
+                    if (d.kind == Decision::Clock && opt == 1) {
+                        s.level.walls.push_back(d.zone[0]);  // a clock left alone is kept clear of
+                        continue;
+                    }
+                    s.route.push_back({d.z, d.x[opt]});
+                    if (d.kind == Decision::Gate) s.level.walls.push_back(d.zone[1 - opt]);  // the other gate
+                }
+                if (want == BotOutcome::Die && !plan.found && !s.level.deaths.empty()) {
+                    const Zone& z = s.level.deaths.front();
+                    s.route.push_back({z.z0, (z.x0 + z.x1) * 0.5f});
+                    s.level.deaths.erase(s.level.deaths.begin());
+                }
+                nlohmann::ordered_json choices = nlohmann::ordered_json::array();
+                for (auto& w : s.route) choices.push_back({{"z", w.z}, {"x", w.x}});
+                eng::Trace::Emit("bot", {{"action", "plan"}, {"aim", OutcomeName(want)}, {"route", choices}});
+            }
+            // Where to be: the next waypoint, around anything in the way.
+            const Level& L = s.level;
+            float margin = L.halfWidth + 0.15f;
+            float desired = p.x;
+            const Waypoint* next = nullptr;
+            for (auto& w : s.route)
+                if (w.z + 0.3f > p.z) {
+                    next = &w;
+                    break;
+                }
+            if (next) desired = next->x;
+            // Coins on the way, when there is time to pick them up and still make the waypoint.
+            for (const auto& c : L.coins) {
+                if (c.y < p.z + 1.0f) continue;
+                float tCoin = (c.y - p.z) / L.moveSpeed;
+                if (std::abs(c.x - p.x) > L.lateralSpeed * tCoin * 0.8f) continue;
+                if (next && next->z > c.y) {
+                    float tNext = (next->z - c.y) / L.moveSpeed;
+                    if (std::abs(next->x - c.x) > L.lateralSpeed * tNext * 0.8f) continue;
+                } else if (next) {
+                    continue;
+                }
+                bool blocked = false;
+                for (const auto& h : L.deaths)
+                    if (c.x + margin > h.x0 && c.x - margin < h.x1 && std::abs(h.z0 - c.y) < 2) blocked = true;
+                if (!blocked) {
+                    desired = c.x;
+                    break;
+                }
+                break;
+            }
+            std::vector<Zone> hazards = L.walls;
+            if (s.target != BotOutcome::Die) hazards.insert(hazards.end(), L.deaths.begin(), L.deaths.end());
+            hazards.insert(hazards.end(), L.optionalZones.begin(), L.optionalZones.end());
+            float look = L.moveSpeed * 1.2f;
+            for (const auto& h : hazards) {
+                if (h.z1 + L.halfWidth < p.z || h.z0 - L.halfWidth > p.z + look) continue;
+                float lo = h.x0 - margin, hi = h.x1 + margin;
+                bool inside = desired > lo && desired < hi;
+                bool crossing = (p.x <= lo && desired >= hi) || (p.x >= hi && desired <= lo);
+                if (inside || crossing) {
+                    // Keep to the side the character is on, if there is room there.
+                    bool leftRoom = lo >= L.xMin, rightRoom = hi <= L.xMax;
+                    bool goLeft = p.x < (h.x0 + h.x1) * 0.5f ? leftRoom || !rightRoom : !(rightRoom || !leftRoom);
+                    desired = goLeft ? lo : hi;
+                }
+            }
+            desired = std::clamp(desired, L.xMin, L.xMax);
+            float error = desired - p.x;
+            float dt = std::max(world_.time.deltaTime, 1e-4f);
+            if (options_.touch) {
+                auto* ic = world_.FindObjectOfType<Core::InputController>();
+                float gain = ic ? std::max(ic->swipeStrength, 0.01f) : 1.0f;
+                float step = std::clamp(error, -L.lateralSpeed * dt, L.lateralSpeed * dt);
+                if (std::abs(error) < 0.03f) step = 0;
+                // Finger travel that gives this step: strength = |dx| / width x 17 x gain.
+                float strength = std::abs(step) / (L.moveSpeed * dt);
+                float dx = strength * screen.x / (Core::InputController::SWIPE_GAIN * gain);
+                dx = std::copysign(std::max(dx, step == 0 ? 0.0f : 1.0f), step);
+                if (!s.fingerDown) {
+                    s.finger = {screen.x * 0.5f, screen.y * 0.3f};
+                    input.FingerDown(++s.fingerId, s.finger);
+                    s.fingerDown = true;
+                } else if (dx != 0) {
+                    float nx = s.finger.x + dx;
+                    if (nx < screen.x * 0.05f || nx > screen.x * 0.95f) {
+                        // Out of screen: lift and put the finger down again in the middle.
+                        input.FingerUp(s.fingerId, s.finger);
+                        s.fingerDown = false;
+                    } else {
+                        s.finger.x = nx;
+                        input.FingerMove(s.fingerId, s.finger);
+                    }
+                }
+            } else {
+                float step = L.lateralSpeed * dt;
+                bool left = error < -step * 0.6f, right = error > step * 0.6f;
+                if (left != s.holdLeft) left ? input.KeyDown(eng::Key::Left) : input.KeyUp(eng::Key::Left);
+                if (right != s.holdRight) right ? input.KeyDown(eng::Key::Right) : input.KeyUp(eng::Key::Right);
+                s.holdLeft = left;
+                s.holdRight = right;
+            }
+            return;
+        }
+        case GameState::Finish: releaseAll(); return;
+        case GameState::Win:
+        case GameState::Lose: {
+            releaseAll();
+            if (!s.resultRecorded) {
+                s.resultRecorded = true;
+                BotLevelResult r;
+                r.level = gm->CurrentLevel - (state == GameState::Win ? 1 : 0);
+                r.scene = scene;
+                if (!s.sawFinish) {
+                    r.outcome = "die";
+                } else {
+                    int pf = player ? static_cast<int>(player->CurrentEvolutionForm) : 0;
+                    auto* b = world_.FindObjectOfType<Core::Beloved>();
+                    int d = std::abs(pf - (b ? static_cast<int>(b->EvolutionForm()) : 0));
+                    r.outcome = d == 0 ? "love" : d == 1 ? "notbad" : "sadness";
+                }
+                auto* money = Core::MoneySystem::Registered();
+                r.coins = money ? money->Money() : 0;
+                r.seconds = now - s.levelStart;
+                results_.push_back(r);
+                eng::Trace::Emit("bot_level", {{"level", r.level}, {"scene", r.scene}, {"outcome", r.outcome},
+                                               {"aim", OutcomeName(s.target)}, {"coins", r.coins}, {"seconds", r.seconds}});
+                if (options_.printSummary)
+                    std::fprintf(stderr, "bot: level %d | %s | %s | coins %d | %.1f s\n", r.level, r.scene.c_str(),
+                                 r.outcome.c_str(), r.coins, r.seconds);
+            }
+            if (static_cast<int>(results_.size()) >= options_.levels) {
+                if (now - s.stateSince > 1.0) done_ = true;
+                return;
+            }
+            // Press the popup's control once it is there.
+            if (now - s.stateSince < 0.8 || std::fmod(now - s.stateSince, 1.0) > 0.02) return;
+            const char* name = state == GameState::Win ? "NextLevelButton" : "RestartButton";
+            for (auto& o : world_.Objects()) {
+                if (!o->IsAlive() || !o->ActiveInHierarchy() || o->Name() != name) continue;
+                if (auto* rt = o->GetComponent<eng::RectTransform>()) {
+                    world_.Get<eng::UiSystem>().Layout();
+                    tapAt(rt->ScreenRect().Center());
+                    ++s.pressesSent;
+                    return;
+                }
+            }
+            if (now - s.stateSince > 5.0 && s.pressesSent == 0) {
+                // A level without its popup: carry on the way its button would.
+                eng::Log::Warning(std::string("bot: no ") + name + " on screen; going on without it");
+                ++s.pressesSent;
+                if (state == GameState::Win)
+                    gm->NextLevel();
+                else
+                    gm->Restart();
+            }
+            return;
+        }
+        default: return;
+    }
+}
+
+}  // namespace Game
