@@ -1,0 +1,187 @@
+// The UI service: layout of every canvas, the draw list, hit tests and taps.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/input/input.hpp"
+#include "engine/log/log.hpp"
+#include "engine/render/render.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace eng {
+
+UiSystem::UiSystem(World& world) : world_(world) {
+    hook_ = world_.AddPhaseHook(Phase::AfterFrame, [this] { Layout(); });
+}
+
+UiSystem::~UiSystem() { world_.RemovePhaseHook(hook_); }
+
+glm::vec2 UiSystem::ScreenSize() const {
+    glm::ivec2 s = world_.Get<Input>().ScreenSize();
+    return glm::vec2(std::max(s.x, 1), std::max(s.y, 1));
+}
+
+void UiSystem::AddCanvas(Canvas* c) {
+    for (auto& r : canvases_)
+        if (r.Get() == c) return;
+    canvases_.emplace_back(c);
+}
+
+void UiSystem::RemoveCanvas(Canvas* c) {
+    std::erase_if(canvases_, [c](const Ref<Canvas>& r) { return !r || r.Get() == c; });
+}
+
+std::vector<Canvas*> UiSystem::Canvases() const {
+    std::vector<Canvas*> out;
+    for (auto& r : canvases_)
+        if (Canvas* c = r.Get()) out.push_back(c);
+    return out;
+}
+
+std::vector<Canvas*> UiSystem::SortedCanvases() const {
+    std::vector<Canvas*> out = Canvases();
+    // World-space canvases are drawn with the scene, so they come first; screen-space
+    // ones by sort order, ties in creation order.
+    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+        bool aw = a->renderMode == CanvasMode::WorldSpace,
+             bw = b->renderMode == CanvasMode::WorldSpace;
+        if (aw != bw) return aw;
+        return a->sortOrder < b->sortOrder;
+    });
+    return out;
+}
+
+void UiSystem::Layout() {
+    std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
+    drawList_.clear();
+    for (Canvas* canvas : SortedCanvases()) {
+        canvas->PlaceOnScreen();
+        bool visible = canvas->IsActiveAndEnabled() && !canvas->Owner().DestroyRequested();
+        LayoutTree(canvas->GetTransform(), *canvas, visible);
+    }
+}
+
+void UiSystem::LayoutTree(Transform& t, Canvas& canvas, bool visible) {
+    SceneObject& o = t.Object();
+    if (auto* rt = o.GetComponent<RectTransform>()) {
+        rt->Place();
+        visible = visible && o.ActiveInHierarchy() && !o.DestroyRequested();
+        if (visible) {
+            bool world = canvas.renderMode == CanvasMode::WorldSpace;
+            auto base = [&](UiDrawItem::Kind kind) {
+                UiDrawItem item;
+                item.kind = kind;
+                item.object = &o;
+                item.canvas = &canvas;
+                item.worldSpace = world;
+                if (world) item.canvasToWorld = canvas.GetTransform().LocalToWorld();
+                item.rect = rt->ScreenRect();
+                return item;
+            };
+            for (auto& c : o.Components()) {
+                if (!c->Enabled()) continue;
+                if (auto* img = dynamic_cast<Image*>(c.get())) {
+                    UiDrawItem item = base(UiDrawItem::Kind::Image);
+                    item.color = img->color;
+                    item.raycastTarget = img->raycastTarget;
+                    item.sprite = img->sprite;
+                    item.imageType = img->type;
+                    item.fillMethod = img->fillMethod;
+                    item.fillOrigin = img->fillOrigin;
+                    item.fillClockwise = img->fillClockwise;
+                    item.fillAmount = std::clamp(img->FillAmount(), 0.0f, 1.0f);
+                    drawList_.push_back(std::move(item));
+                } else if (auto* txt = dynamic_cast<Text*>(c.get())) {
+                    UiDrawItem item = base(UiDrawItem::Kind::Text);
+                    item.color = txt->color;
+                    item.raycastTarget = txt->raycastTarget;
+                    item.text = txt->text;
+                    float scale = world ? 1.0f : glm::length(glm::vec3(t.LocalToWorld()[1]));
+                    item.fontSize = txt->fontSize * scale;
+                    item.alignment = txt->alignment;
+                    drawList_.push_back(std::move(item));
+                }
+            }
+        }
+    } else if (&t != &canvas.GetTransform()) {
+        // An object without a RectTransform has no rectangle of its own; what is under
+        // it still belongs to the canvas.
+        visible = visible && o.ActiveInHierarchy();
+    }
+    for (Transform* child : t.Children()) {
+        if (child->Object().GetComponent<Canvas>()) continue;  // laid out as a canvas of its own
+        LayoutTree(*child, canvas, visible);
+    }
+}
+
+SceneObject* UiSystem::Raycast(glm::vec2 screenPoint) {
+    Layout();
+    for (auto it = drawList_.rbegin(); it != drawList_.rend(); ++it) {
+        if (it->worldSpace || !it->raycastTarget) continue;
+        if (it->rect.Contains(screenPoint)) return const_cast<SceneObject*>(it->object);
+    }
+    return nullptr;
+}
+
+Button* UiSystem::ButtonAt(glm::vec2 screenPoint) {
+    SceneObject* hit = Raycast(screenPoint);
+    for (Transform* t = hit ? &hit->GetTransform() : nullptr; t; t = t->Parent()) {
+        SceneObject& o = t->Object();
+        if (auto* b = o.GetComponent<Button>(); b && b->Enabled())
+            return b->interactable ? b : nullptr;  // a disabled button still swallows the tap
+        if (o.GetComponent<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+void UiSystem::ProcessPointers() {
+    if (pointerFrame_ == world_.time.frameCount) return;
+    pointerFrame_ = world_.time.frameCount;
+    Input& in = world_.Get<Input>();
+    std::vector<Ref<Button>> taps;
+    auto release = [&](int id, glm::vec2 pos) {
+        auto it = pressed_.find(id);
+        if (it == pressed_.end()) return;
+        Ref<Button> down = it->second;
+        pressed_.erase(it);
+        if (down && ButtonAt(pos) == down.Get()) taps.push_back(down);
+    };
+    for (int i = 0; i < in.TouchCount(); ++i) {
+        const Touch& touch = in.GetTouch(i);
+        switch (touch.phase) {
+            case TouchPhase::Began:
+                pressed_[touch.fingerId] = Ref<Button>(ButtonAt(touch.position));
+                break;
+            case TouchPhase::Ended:
+                release(touch.fingerId, touch.position);
+                break;
+            case TouchPhase::Cancelled:
+                pressed_.erase(touch.fingerId);
+                break;
+            default:
+                break;
+        }
+    }
+    // With the mouse acting as a finger, its clicks already came in as touches.
+    if (!in.mouseAsTouch) {
+        constexpr int MOUSE = -1;
+        if (in.GetMouseButtonDown(0)) pressed_[MOUSE] = Ref<Button>(ButtonAt(in.MousePosition()));
+        if (in.GetMouseButtonUp(0)) release(MOUSE, in.MousePosition());
+    }
+    for (auto& b : taps) {
+        Button* button = b.Get();
+        if (!button || !button->IsActiveAndEnabled() || !button->interactable) continue;
+        try {
+            button->Press();
+        } catch (const std::exception& e) {
+            Log::Error(button->Name() + " (Button): " + e.what());
+        }
+    }
+}
+
+glm::vec3 WorldToScreenPoint(const glm::vec3& world) {
+    Camera* cam = Camera::Main();
+    if (!cam) throw NullReference("there is no main camera");
+    return cam->WorldToScreenPoint(world);
+}
+
+}  // namespace eng
