@@ -257,7 +257,9 @@ bool InputScript::Load(const std::string& jsonText, const std::string& file, Pro
     loaded.reserve(doc.size());
     for (size_t i = 0; i < doc.size(); ++i) {
         Action a;
-        if (reader.Read(doc[i], "/" + std::to_string(i), a)) loaded.push_back(a);
+        std::string path = "/";
+        path += std::to_string(i);
+        if (reader.Read(doc[i], path, a)) loaded.push_back(a);
     }
     if (!reader.ok) return false;
     // Actions due in the same frame start in file order.

@@ -8,6 +8,30 @@ namespace eng {
 
 namespace {
 
+// The object's local-to-world transform as a linear part and a translation: cheaper to
+// build than the 4x4 matrix, and the pass builds one per collider per step.
+struct Affine {
+    glm::mat3 linear;
+    glm::vec3 translation;
+    glm::vec3 Apply(const glm::vec3& p) const { return linear * p + translation; }
+};
+
+Affine WorldAffine(const Transform& t) {
+    Affine a;
+    a.linear = glm::mat3_cast(t.LocalRotation());
+    const glm::vec3& s = t.LocalScale();
+    a.linear[0] *= s.x;
+    a.linear[1] *= s.y;
+    a.linear[2] *= s.z;
+    a.translation = t.LocalPosition();
+    if (const Transform* p = t.Parent()) {
+        Affine pa = WorldAffine(*p);
+        a.translation = pa.Apply(a.translation);
+        a.linear = pa.linear * a.linear;
+    }
+    return a;
+}
+
 // A box after its object's transform: centre and three half-edge vectors (not
 // necessarily orthogonal when a parent's scale is non-uniform).
 struct WorldBox {
@@ -16,10 +40,10 @@ struct WorldBox {
 };
 
 WorldBox BoxOf(const BoxCollider& b) {
-    glm::mat4 m = b.GetTransform().LocalToWorld();
+    Affine m = WorldAffine(b.GetTransform());
     WorldBox w;
-    w.center = glm::vec3(m * glm::vec4(b.center, 1.0f));
-    for (int i = 0; i < 3; ++i) w.edge[i] = glm::vec3(m[i]) * (std::fabs(b.size[i]) * 0.5f);
+    w.center = m.Apply(b.center);
+    for (int i = 0; i < 3; ++i) w.edge[i] = m.linear[i] * (std::fabs(b.size[i]) * 0.5f);
     return w;
 }
 
@@ -94,7 +118,7 @@ bool BoxCollider::Overlaps(const Collider& other) const {
     return Collider::Overlaps(other);
 }
 
-glm::vec3 SphereCollider::WorldCenter() const { return GetTransform().TransformPoint(center); }
+glm::vec3 SphereCollider::WorldCenter() const { return WorldAffine(GetTransform()).Apply(center); }
 
 float SphereCollider::WorldRadius() const {
     glm::vec3 s = glm::abs(GetTransform().LossyScale());

@@ -57,6 +57,23 @@ const SceneObject* Physics::BodyOf(const Collider& c) const {
     return nullptr;
 }
 
+void Physics::SortEntries() {
+    auto less = [](const Entry& x, const Entry& y) {
+        return x.minZ != y.minZ ? x.minZ < y.minZ : x.id < y.id;
+    };
+    // Insertion sort: linear on the nearly sorted list of a running game. When a lot has
+    // changed (a scene just loaded), it gives up and sorts from scratch.
+    const size_t budget = 8 * entries_.size() + 64;
+    size_t moves = 0;
+    for (size_t i = 1; i < entries_.size() && moves <= budget; ++i) {
+        Entry e = entries_[i];
+        size_t j = i;
+        for (; j > 0 && less(e, entries_[j - 1]); --j, ++moves) entries_[j] = entries_[j - 1];
+        entries_[j] = e;
+    }
+    if (moves > budget) std::sort(entries_.begin(), entries_.end(), less);
+}
+
 bool Physics::Live(const Ref<Collider>& ref, uint64_t id) const {
     const Collider* c = ref.Get();
     if (!c || c->id_ != id || !c->Enabled()) return false;
@@ -66,20 +83,40 @@ bool Physics::Live(const Ref<Collider>& ref, uint64_t id) const {
 
 void Physics::Gather(std::vector<Pair>& current) {
     entries_.clear();
+    idle_.clear();
     for (Collider* c : colliders_) {
         const SceneObject& o = c->Owner();
-        if (o.DestroyRequested() || !o.ActiveInHierarchy() || !c->Enabled()) continue;
-        const SceneObject* body = bodies_.empty() ? nullptr : BodyOf(*c);
-        // A collider that is neither a trigger nor on a body can never make a pair.
-        if (!c->isTrigger && !body) continue;
-        Bounds b = c->WorldBounds();
-        glm::vec3 lo = b.Min(), hi = b.Max();
-        if (!std::isfinite(lo.x + lo.y + lo.z + hi.x + hi.y + hi.z)) continue;
-        entries_.push_back({lo.z, hi.z, b, c, body, c->id_, c->isTrigger});
+        const SceneObject* body = nullptr;
+        bool takesPart = !o.DestroyRequested() && o.ActiveInHierarchy() && c->Enabled();
+        if (takesPart) {
+            body = bodies_.empty() ? nullptr : BodyOf(*c);
+            // A collider that is neither a trigger nor on a body can never make a pair.
+            takesPart = c->isTrigger || body;
+        }
+        Bounds b;
+        if (takesPart) {
+            b = c->WorldBounds();
+            glm::vec3 lo = b.Min(), hi = b.Max();
+            takesPart = std::isfinite(lo.x + lo.y + lo.z + hi.x + hi.y + hi.z);
+        }
+        if (!takesPart) {
+            idle_.push_back(c);
+            continue;
+        }
+        entries_.push_back({b.Min().z, b.Max().z, b, c, body, c->id_, c->isTrigger});
     }
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& x, const Entry& y) {
-        return x.minZ != y.minZ ? x.minZ < y.minZ : x.id < y.id;
-    });
+    SortEntries();
+    // Keep the list in this order: on a track most things stay put, so the next pass
+    // finds it almost sorted.
+    size_t k = 0;
+    for (const Entry& e : entries_) {
+        colliders_[k] = e.collider;
+        e.collider->slot_ = k++;
+    }
+    for (Collider* c : idle_) {
+        colliders_[k] = c;
+        c->slot_ = k++;
+    }
 
     // Sweep along z: each entry meets only those still open when it starts.
     active_.clear();

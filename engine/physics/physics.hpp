@@ -124,14 +124,16 @@ private:
     struct Entry;
     enum class Report { Enter, Stay, Exit };
     void Gather(std::vector<Pair>& current);
+    void SortEntries();
     bool Deliver(const Pair& p, Report kind);
     bool Live(const Ref<Collider>& c, uint64_t id) const;
     World& world_;
-    std::vector<Collider*> colliders_;
-    std::vector<Pair> pairs_;  // sorted
+    std::vector<Collider*> colliders_;  // kept in the last pass's z order (cheap re-sort)
+    std::vector<Pair> pairs_;           // sorted
     std::vector<RigidBody*> bodies_;
-    std::vector<Entry> entries_;  // scratch of the pass, kept to save allocations
-    std::vector<size_t> active_;  // scratch of the sweep
+    std::vector<Entry> entries_;   // scratch of the pass, kept to save allocations
+    std::vector<size_t> active_;   // scratch of the sweep
+    std::vector<Collider*> idle_;  // scratch: colliders that cannot pair this pass
     uint64_t nextId_ = 1;
     int hook_ = 0;
     bool inPass_ = false;

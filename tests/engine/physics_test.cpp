@@ -451,26 +451,34 @@ TEST_F(PhysicsTest, SweepFindsExactlyThePairsOfAFullComparison) {
         Record(o);
         all.push_back(c);
     }
-    std::set<std::pair<std::string, std::string>> want;
     auto hasBody = [](Collider* c) { return c->Owner().GetComponent<RigidBody>() != nullptr; };
-    for (size_t i = 0; i < all.size(); ++i)
-        for (size_t j = i + 1; j < all.size(); ++j) {
-            Collider *a = all[i], *b = all[j];
-            bool pairs = (a->isTrigger && hasBody(b)) || (b->isTrigger && hasBody(a));
-            if (pairs && a->Overlaps(*b)) want.insert({a->Name(), b->Name()});
+    auto check = [&](const char* round) {
+        std::set<std::pair<std::string, std::string>> want;
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t j = i + 1; j < all.size(); ++j) {
+                Collider *a = all[i], *b = all[j];
+                bool pairs = (a->isTrigger && hasBody(b)) || (b->isTrigger && hasBody(a));
+                if (pairs && a->Overlaps(*b)) want.insert({a->Name(), b->Name()});
+            }
+        ASSERT_GT(want.size(), 20u) << round << ": the scene should have some overlaps";
+        FixedStep();
+        std::set<std::pair<std::string, std::string>> got;
+        for (const auto& e : Take()) {
+            auto sp1 = e.find(' '), sp2 = e.rfind(' ');
+            if (e.find(" Exit ") != std::string::npos) continue;
+            std::string a = e.substr(0, sp1), b = e.substr(sp2 + 1);
+            if (std::stoi(a.substr(1)) > std::stoi(b.substr(1))) std::swap(a, b);
+            got.insert({a, b});
         }
-    ASSERT_GT(want.size(), 20u) << "the scene should have some overlaps";
-
-    FixedStep();
-    std::set<std::pair<std::string, std::string>> got;
-    for (const auto& e : Take()) {
-        auto sp1 = e.find(' '), sp2 = e.rfind(' ');
-        std::string a = e.substr(0, sp1), b = e.substr(sp2 + 1);
-        if (std::stoi(a.substr(1)) > std::stoi(b.substr(1))) std::swap(a, b);
-        got.insert({a, b});
-    }
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(physics().OverlapCount(), want.size());
+        EXPECT_EQ(got, want) << round;
+        EXPECT_EQ(physics().OverlapCount(), want.size()) << round;
+    };
+    check("first pass");
+    std::uniform_real_distribution<float> nudge(-0.7f, 0.7f);
+    for (Collider* c : all) c->GetTransform().Translate({0, 0, nudge(rng)});
+    check("after small moves");
+    for (Collider* c : all) c->GetTransform().SetPosition({xy(rng), xy(rng), z(rng)});
+    check("after a shuffle");
 }
 
 TEST(PhysicsTypes, CollidersLoadFromSceneData) {
