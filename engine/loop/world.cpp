@@ -54,7 +54,8 @@ void World::SafeCall(Component* c, const char* hook, void (Component::*fn)()) {
         (c->*fn)();
     } catch (const std::exception& e) {
         std::string type(c->TypeName());
-        Log::Error(c->Name() + (type.empty() ? "" : " (" + type + ")") + " " + hook + ": " + e.what());
+        Log::Error(c->Name() + (type.empty() ? "" : " (" + type + ")") + " " + hook + ": " +
+                   e.what());
     }
 }
 
@@ -62,7 +63,10 @@ void World::RunCreate(Component* c) {
     if (c->created_) return;
     c->created_ = true;
     SafeCall(c, "OnCreate", &Component::OnCreate);
-    if (c->IsAlive() && !c->destroyRequested_ && c->IsActiveAndEnabled() && !c->enabledNotified_) {
+    // A component condemned in its own OnCreate (a duplicate singleton) is never
+    // enabled nor started: it goes at the end of the frame.
+    if (c->IsAlive() && !c->destroyRequested_ && !c->owner_->destroyRequested_ &&
+        c->IsActiveAndEnabled() && !c->enabledNotified_) {
         c->enabledNotified_ = true;
         SafeCall(c, "OnEnable", &Component::OnEnable);
         QueueStart(c);
@@ -234,7 +238,8 @@ void World::DestroyImmediate(SceneObject* object) {
 
 void World::ProcessDestroyQueue() {
     // OnDestroy may destroy more; keep going until the queues stay empty.
-    for (int round = 0; round < 64 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++round) {
+    for (int round = 0; round < 64 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty());
+         ++round) {
         auto comps = std::move(componentDestroyQueue_);
         componentDestroyQueue_.clear();
         for (Component* c : comps) {
@@ -263,7 +268,8 @@ void World::ReleaseDead() {
     std::erase_if(pendingStart_, dead);
     for (auto& o : objects_) {
         if (!o->IsAlive()) continue;
-        std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); });
+        std::erase_if(o->components_,
+                      [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); });
     }
     std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return !o->IsAlive(); });
 }
@@ -304,6 +310,7 @@ void World::RunPendingStarts() {
         for (Component* c : batch) {
             c->startQueued_ = false;
             if (!c->IsAlive() || c->started_) continue;
+            if (c->destroyRequested_ || c->owner_->destroyRequested_) continue;
             if (!c->IsActiveAndEnabled()) continue;  // queued again when it is enabled
             c->started_ = true;
             if (c->hooks_ & HOOK_START) SafeCall(c, "OnStart", &Component::OnStart);
@@ -359,7 +366,8 @@ void World::Frame(float realDelta) {
             c->Update();
         } catch (const std::exception& e) {
             std::string type(c->TypeName());
-            Log::Error(c->Name() + (type.empty() ? "" : " (" + type + ")") + " Update: " + e.what());
+            Log::Error(c->Name() + (type.empty() ? "" : " (" + type + ")") +
+                       " Update: " + e.what());
         }
     }
     routines.Tick();
@@ -387,7 +395,8 @@ void World::RaiseBackground(bool paused) {
     std::vector<Ref<Component>> targets;
     for (auto& o : objects_)
         for (auto& c : o->components_)
-            if ((c->hooks_ & HOOK_APP) && c->created_ && c->IsActiveAndEnabled()) targets.emplace_back(c.get());
+            if ((c->hooks_ & HOOK_APP) && c->created_ && c->IsActiveAndEnabled())
+                targets.emplace_back(c.get());
     for (auto& t : targets) {
         if (!t) continue;
         Component* c = t.Get();
@@ -405,7 +414,8 @@ void World::RaiseQuit() {
     std::vector<Ref<Component>> targets;
     for (auto& o : objects_)
         for (auto& c : o->components_)
-            if ((c->hooks_ & HOOK_APP) && c->created_ && c->IsActiveAndEnabled()) targets.emplace_back(c.get());
+            if ((c->hooks_ & HOOK_APP) && c->created_ && c->IsActiveAndEnabled())
+                targets.emplace_back(c.get());
     for (auto& t : targets) {
         if (!t) continue;
         Component* c = t.Get();

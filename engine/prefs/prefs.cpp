@@ -106,8 +106,8 @@ void Prefs::Open(std::unique_ptr<PrefsStore> store) {
     auto text = store_->Read(error);
     if (!text) {
         if (!error.empty())
-            Log::Warning("Stored settings at " + store_->Describe() + " could not be read (" + error +
-                         "); starting with no settings.");
+            Log::Warning("Stored settings at " + store_->Describe() + " could not be read (" +
+                         error + "); starting with no settings.");
         return;
     }
     if (!Parse(*text, error)) {
@@ -137,7 +137,43 @@ std::string Prefs::GetString(const std::string& key, const std::string& def) con
     return def;
 }
 
+namespace {
+// JSON text holds only UTF-8; anything else would make the whole file unwritable.
+bool IsUtf8(const std::string& s) {
+    static const uint32_t MIN_FOR_LENGTH[] = {0, 0x80, 0x800, 0x10000};
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t extra = c < 0x80           ? 0
+                       : (c >> 5) == 0x6  ? 1
+                       : (c >> 4) == 0xE  ? 2
+                       : (c >> 3) == 0x1E ? 3
+                                          : 4;
+        if (extra == 4 || s.size() - i <= extra) return false;
+        uint32_t cp = extra == 0 ? c : c & (0x3Fu >> extra);
+        for (size_t k = 1; k <= extra; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc >> 6) != 0x2) return false;
+            cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        if (cp < MIN_FOR_LENGTH[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+}  // namespace
+
 void Prefs::Set(const std::string& key, Value v) {
+    // A value that cannot be stored and read back exactly is refused, so that one bad
+    // write can never make the stored file unreadable.
+    const auto* f = std::get_if<float>(&v);
+    const auto* str = std::get_if<std::string>(&v);
+    if (!IsUtf8(key) || (str && !IsUtf8(*str)) || (f && !std::isfinite(*f))) {
+        Log::Warning("Stored setting \"" + (IsUtf8(key) ? key : std::string("?")) +
+                     "\" not changed: the value cannot be stored.");
+        return;
+    }
     auto it = values_.find(key);
     if (it != values_.end() && it->second == v) return;
     values_[key] = std::move(v);
@@ -157,9 +193,12 @@ void Prefs::DeleteAll() {
 std::string Prefs::Serialize() const {
     json ints = json::object(), floats = json::object(), strings = json::object();
     for (const auto& [k, v] : values_) {
-        if (auto* i = std::get_if<int>(&v)) ints[k] = *i;
-        else if (auto* f = std::get_if<float>(&v)) floats[k] = *f;
-        else strings[k] = std::get<std::string>(v);
+        if (auto* i = std::get_if<int>(&v))
+            ints[k] = *i;
+        else if (auto* f = std::get_if<float>(&v))
+            floats[k] = *f;
+        else
+            strings[k] = std::get<std::string>(v);
     }
     json doc = {{"version", 1}, {"ints", ints}, {"floats", floats}, {"strings", strings}};
     return doc.dump(2) + "\n";
@@ -186,7 +225,8 @@ bool Prefs::Parse(const std::string& text, std::string& error) {
         for (auto& [k, v] : s->items()) {
             if (!v.is_number_integer()) return error = "int \"" + k + "\" is not an integer", false;
             auto n = v.get<int64_t>();
-            if (n < INT32_MIN || n > INT32_MAX) return error = "int \"" + k + "\" is out of range", false;
+            if (n < INT32_MIN || n > INT32_MAX)
+                return error = "int \"" + k + "\" is out of range", false;
             values[k] = static_cast<int>(n);
         }
     }
@@ -212,7 +252,8 @@ bool Prefs::Save() {
     if (!dirty_) return true;
     std::string error;
     if (!store_->Write(Serialize(), error)) {
-        if (!warnedWrite_) Log::Warning("Could not store settings: " + error + "; keeping them in memory.");
+        if (!warnedWrite_)
+            Log::Warning("Could not store settings: " + error + "; keeping them in memory.");
         warnedWrite_ = true;
         return false;
     }

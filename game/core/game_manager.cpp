@@ -26,9 +26,11 @@ void GameManager::OnStart() {
     if (stored && CurrentLevel != 1) {
         StartLoad(CurrentSceneName);
     } else {
-        Util::Invoke(this, [this] { SetState(GameState::Start); }, 0.05f);
+        Util::Invoke(
+            this, [this] { SetState(GameState::Start); }, 0.05f);
     }
-    Util::Invoke(this, [this] { SetState(GameState::Start); }, 0.05f);
+    Util::Invoke(
+        this, [this] { SetState(GameState::Start); }, 0.05f);
 }
 
 void GameManager::SetState(GameState value) {
@@ -51,27 +53,31 @@ void GameManager::NextLevel() {
 }
 
 void GameManager::StartLoad(const std::string& levelName) {
+    std::string name = levelName;
+    auto& scenes = GetWorld().Scenes();
+    if (!scenes.IndexOfName(name)) {
+        // A stored name that names no scene of the build (an update renamed the levels):
+        // fall back to the stored index, else to the first scene.
+        int index = (CurrentLevelIndex >= 0 && CurrentLevelIndex < scenes.SceneCount())
+                        ? CurrentLevelIndex
+                        : 0;
+        std::string fallback = Util::SceneNameFromIndex(index).value_or("");
+        eng::Log::Warning("Level \"" + name + "\" is not in the build list; loading \"" + fallback +
+                          "\" instead.");
+        CurrentLevelIndex = index;
+        CurrentSceneName = fallback;
+        name = fallback;
+    }
     // Progress and coins are stored whenever a level load starts, so a crash or a
     // killed process loses at most the level being played.
     Save();
     if (auto* money = MoneySystem::Registered()) money->Save();
-    StartRoutine(LoadLevel(levelName));
+    StartRoutine(LoadLevel(name));
 }
 
 eng::Routine GameManager::LoadLevel(std::string levelName) {
     loading = true;
-    auto& scenes = GetWorld().Scenes();
-    if (!scenes.IndexOfName(levelName)) {
-        // A stored name that names no scene of the build (an update renamed the levels):
-        // fall back to the stored index, else to the first scene.
-        int index = (CurrentLevelIndex >= 0 && CurrentLevelIndex < scenes.SceneCount()) ? CurrentLevelIndex : 0;
-        std::string fallback = Util::SceneNameFromIndex(index).value_or("");
-        eng::Log::Warning("Level \"" + levelName + "\" is not in the build list; loading \"" + fallback + "\" instead.");
-        CurrentLevelIndex = index;
-        CurrentSceneName = fallback;
-        levelName = fallback;
-    }
-    auto op = scenes.LoadSceneAsync(levelName);
+    auto op = GetWorld().Scenes().LoadSceneAsync(levelName);
     if (!op) {
         loading = false;
         co_return;
@@ -155,8 +161,11 @@ void GameManager::LogEventsOnStateChange(GameState s) {
             mobile.ReportEvent(prefix + " Completed!");
             mobile.SendEventsBuffer();
             break;
-        case GameState::Lose: LogFBEvent(prefix + " Failed!"); break;
-        default: break;
+        case GameState::Lose:
+            LogFBEvent(prefix + " Failed!");
+            break;
+        default:
+            break;
     }
 }
 

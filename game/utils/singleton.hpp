@@ -3,12 +3,16 @@
 // object that survives scene loads.
 #pragma once
 #include <string>
+#include <typeinfo>
 
 #include "engine/data/codec.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/object/ref.hpp"
 
 namespace Utils {
+
+// The plain class name of a type, without namespaces ("GameManager").
+std::string PlainTypeName(const std::type_info& type);
 
 template <class T>
 class Singleton : public eng::Component {
@@ -23,7 +27,7 @@ public:
             return found;
         }
         const eng::ClassInfo* info = eng::TypeRegistry::Global().Find<T>();
-        eng::SceneObject* o = world.CreateObject(info ? info->name : std::string("Singleton"));
+        eng::SceneObject* o = world.CreateObject(info ? info->name : PlainTypeName(typeid(T)));
         T* created = o->AddComponent<T>();
         InstanceRef() = eng::Ref<T>(created);
         return created;
@@ -47,7 +51,9 @@ protected:
         }
     }
 
-    static void ReflectSingleton(eng::TypeBuilder<T>& t) { t.Field("dontDestroy", &Singleton::dontDestroy); }
+    static void ReflectSingleton(eng::TypeBuilder<T>& t) {
+        t.Field("dontDestroy", &Singleton::dontDestroy);
+    }
 
 private:
     static eng::Ref<T>& InstanceRef() {

@@ -1,0 +1,200 @@
+// Object lifecycle and the order of one frame.
+#include <gtest/gtest.h>
+
+#include "engine/log/log.hpp"
+#include "engine/loop/world.hpp"
+#include "engine/object/ref.hpp"
+#include "tests/engine/core_probe.hpp"
+
+using coretest::AddProbe;
+using coretest::Joined;
+using coretest::Journal;
+using coretest::Probe;
+
+namespace {
+
+class CoreLifecycle : public ::testing::Test {
+protected:
+    void SetUp() override { Journal().clear(); }
+    std::string Take() {
+        std::string s = Joined(Journal());
+        Journal().clear();
+        return s;
+    }
+    eng::World world;
+};
+
+TEST_F(CoreLifecycle, OnCreateRunsInsideAddComponent) {
+    eng::SceneObject* o = world.CreateObject("A");
+    o->AddComponent<Probe>();
+    EXPECT_EQ(Take(), "probe.OnCreate probe.OnEnable");
+    world.Frame(1 / 60.f);
+    EXPECT_EQ(Take(), "probe.OnStart probe.Update probe.AfterFrame");
+}
+
+TEST_F(CoreLifecycle, InactiveObjectIsCreatedOnFirstActivation) {
+    eng::SceneObject* o = world.CreateObject("A");
+    o->SetActive(false);
+    o->AddComponent<Probe>();
+    world.Frame(1 / 60.f);
+    EXPECT_EQ(Take(), "") << "nothing runs on an object created inactive";
+    o->SetActive(true);
+    EXPECT_EQ(Take(), "probe.OnCreate probe.OnEnable");
+    o->SetActive(false);
+    o->SetActive(true);
+    EXPECT_EQ(Take(), "probe.OnDisable probe.OnEnable") << "OnCreate runs once";
+    world.Frame(0.001f);
+    EXPECT_EQ(Take(), "probe.OnStart probe.Update probe.AfterFrame");
+}
+
+TEST_F(CoreLifecycle, ObjectCreatedDuringAFrameStartsNextFrame) {
+    Probe* spawner = AddProbe(world, "spawner");
+    bool spawned = false;
+    spawner->onUpdate = [&](Probe&) {
+        if (spawned) return;
+        spawned = true;
+        AddProbe(world, "child");
+    };
+    Journal().clear();
+    world.Frame(0.01f);
+    EXPECT_EQ(Take(),
+              "spawner.OnStart spawner.Update child.OnCreate child.OnEnable spawner.AfterFrame");
+    world.Frame(0.01f);
+    EXPECT_EQ(Take(),
+              "child.OnStart spawner.PhysicsStep child.PhysicsStep spawner.Update child.Update "
+              "spawner.AfterFrame child.AfterFrame");
+    world.Frame(0.01f);
+    EXPECT_EQ(Take(), "spawner.Update child.Update spawner.AfterFrame child.AfterFrame")
+        << "OnStart runs once";
+}
+
+eng::Routine Journaled(std::string name) {
+    for (;;) {
+        co_await eng::NextFrame{};
+        Journal().push_back(name);
+    }
+}
+
+TEST_F(CoreLifecycle, FrameRunsItsPhasesInOrder) {
+    Probe* p = AddProbe(world, "p");
+    eng::SceneObject* doomed = world.CreateObject("doomed");
+    doomed->AddComponent<coretest::Quiet>()->label = "doomed";
+    world.Frame(0.01f);  // started
+    p->StartRoutine(Journaled("routine"));
+    world.AddPhaseHook(eng::Phase::Tweens, [] { Journal().push_back("tweens"); });
+    world.AddPhaseHook(eng::Phase::FixedStep, [] { Journal().push_back("triggers"); });
+    Journal().clear();
+    world.Destroy(doomed);
+    // 0.01 s carried over + 0.05 s = 0.06 s: three fixed steps of 0.02 s.
+    world.Frame(0.05f);
+    EXPECT_EQ(
+        Take(),
+        "p.PhysicsStep triggers p.PhysicsStep triggers p.PhysicsStep triggers p.Update routine "
+        "tweens p.AfterFrame doomed.OnDestroy");
+}
+
+TEST_F(CoreLifecycle, FixedStepsFollowScaledTime) {
+    struct Case {
+        float scale;
+        int frames;
+        float frameSeconds;
+        int steps;
+    };
+    const Case cases[] = {
+        {1.0f, 60, 1 / 60.f, 50},  // one second
+        {0.5f, 60, 1 / 60.f, 25},  // half a second of game time
+        {0.0f, 60, 1 / 60.f, 0},   // paused
+        {2.0f, 30, 1 / 30.f, 100},
+    };
+    for (const auto& c : cases) {
+        eng::World w;
+        Journal().clear();
+        AddProbe(w, "p");
+        w.time.timeScale = c.scale;
+        for (int i = 0; i < c.frames; ++i) w.Frame(c.frameSeconds);
+        int steps = 0;
+        for (const auto& e : Journal()) steps += e == "p.PhysicsStep";
+        // A step may fall either side of the last frame through rounding.
+        EXPECT_NEAR(steps, c.steps, 1) << "time scale " << c.scale;
+        EXPECT_NEAR(w.time.time, c.scale * c.frames * c.frameSeconds, 1e-4);
+    }
+}
+
+TEST_F(CoreLifecycle, DestroyIsDeferredToTheEndOfTheFrame) {
+    eng::SceneObject* victimObject = nullptr;
+    Probe* killer = AddProbe(world, "killer");
+    Probe* victim = AddProbe(world, "victim", &victimObject);
+    eng::SceneObject* childObject = world.CreateObject("child");
+    childObject->GetTransform().SetParent(&victimObject->GetTransform());
+    eng::Ref<Probe> victimRef(victim);
+    eng::Ref<eng::SceneObject> childRef(childObject);
+    eng::Ref<eng::Transform> childTransform(&childObject->GetTransform());
+    world.Frame(0.005f);
+    bool victimResumed = false;
+    victim->StartRoutine([](bool* flag) -> eng::Routine {
+        co_await eng::NextFrame{};
+        *flag = true;
+    }(&victimResumed));
+    Journal().clear();
+    killer->onUpdate = [&](Probe&) {
+        world.Destroy(victimObject);
+        EXPECT_TRUE(victimRef) << "still there until the frame ends";
+        EXPECT_TRUE(victimObject->DestroyRequested());
+    };
+    world.Frame(0.005f);
+    EXPECT_EQ(Take(),
+              "killer.Update victim.Update killer.AfterFrame victim.AfterFrame victim.OnDisable "
+              "victim.OnDestroy")
+        << "the condemned object's remaining hooks of the frame still run";
+    EXPECT_FALSE(victimResumed) << "its routines stopped when the destruction was asked for";
+    EXPECT_FALSE(victimRef);
+    EXPECT_FALSE(childRef) << "children go with their parent";
+    EXPECT_FALSE(childTransform);
+    EXPECT_EQ(world.Objects().size(), 1u);
+    killer->onUpdate = nullptr;
+    world.Frame(0.005f);
+    EXPECT_EQ(Take(), "killer.Update killer.AfterFrame");
+}
+
+TEST_F(CoreLifecycle, DestroyingOneComponentKeepsItsObject) {
+    eng::SceneObject* o = nullptr;
+    Probe* p = AddProbe(world, "p", &o);
+    auto* other = o->AddComponent<coretest::Quiet>();
+    eng::Ref<Probe> ref(p);
+    world.Destroy(p);
+    world.Frame(0.01f);
+    EXPECT_FALSE(ref);
+    EXPECT_TRUE(eng::Ref<coretest::Quiet>(other));
+    EXPECT_EQ(o->GetComponent<Probe>(), nullptr);
+}
+
+TEST_F(CoreLifecycle, EmptyRefFailsLoudlyAndTheFrameGoesOn) {
+    Probe* bad = AddProbe(world, "Broken Thing");
+    Probe* good = AddProbe(world, "good");
+    eng::Ref<Probe> empty;
+    bad->onUpdate = [&](Probe&) { empty->label = "never"; };
+    world.Frame(0.005f);
+    eng::LogCapture log;
+    Journal().clear();
+    world.Frame(0.005f);
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "Broken Thing")) << "the error names the object";
+    EXPECT_EQ(Take(), "Broken Thing.Update good.Update Broken Thing.AfterFrame good.AfterFrame");
+    (void)good;
+}
+
+// A component destroyed before its first frame never starts.
+TEST_F(CoreLifecycle, ObjectCondemnedInOnCreateNeverStarts) {
+    eng::SceneObject* o = world.CreateObject("dup");
+    o->SetActive(false);
+    auto* p = o->AddComponent<Probe>();
+    p->label = "dup";
+    p->onCreate = [&](Probe& self) {
+        self.GetWorld().Destroy(&self.Owner());
+        Journal().push_back("dup.after-destroy");
+    };
+    o->SetActive(true);
+    world.Frame(0.01f);
+    EXPECT_EQ(Take(), "dup.OnCreate dup.after-destroy dup.OnDestroy");
+}
+
+}  // namespace

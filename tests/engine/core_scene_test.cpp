@@ -1,0 +1,220 @@
+// Scenes: the build list, asynchronous single-mode loads, persistence, finding objects,
+// and what happens to scene files with problems.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/data/builder.hpp"
+#include "engine/log/log.hpp"
+#include "engine/loop/world.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "tests/engine/core_probe.hpp"
+
+using coretest::Probe;
+using coretest::Quiet;
+
+namespace {
+
+eng::WorldConfig FixtureConfig() {
+    eng::WorldConfig c;
+    c.contentRoots = {std::string(ERADASH_FIXTURES) + "/core"};
+    return c;
+}
+
+class CoreScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        coretest::RegisterProbeTypes();
+        coretest::Journal().clear();
+    }
+    void UseBuildList(std::vector<std::string> names) {
+        std::vector<std::string> paths;
+        for (auto& n : names) paths.push_back("scenes/" + n + ".json");
+        world.Scenes().SetBuildList(paths);
+    }
+    std::string ActiveName() { return world.Scenes().ActiveScene()->name; }
+    eng::World world{FixtureConfig()};
+};
+
+TEST_F(CoreScene, LoadHoldsAtNinetyPercentForAPollThenReplacesTheScene) {
+    UseBuildList({"Alpha", "Beta"});
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Alpha"));
+    eng::SceneObject* keeper = world.CreateObject("Keeper");
+    world.MarkPersistent(keeper);
+    eng::Ref<eng::SceneObject> keeperRef(keeper);
+    eng::Ref<Probe> alpha(world.FindObjectOfType<Probe>());
+    ASSERT_TRUE(alpha);
+    world.Frame(0.01f);
+
+    uint64_t activatedAt = 0;
+    world.Scenes().onSceneActivated.Add([&](eng::Scene*) { activatedAt = world.time.frameCount; });
+    auto op = world.Scenes().LoadSceneAsync("Beta");
+    ASSERT_TRUE(op);
+    EXPECT_FLOAT_EQ(op->Progress(), 0.0f);
+    // What a loading routine sees, frame by frame.
+    std::vector<float> seen;
+    std::vector<bool> oldSceneThere;
+    uint64_t readyPollFrame = 0;
+    while (!op->IsDone() && seen.size() < 10) {
+        world.Frame(0.01f);
+        float p = op->Progress();
+        seen.push_back(p);
+        oldSceneThere.push_back(static_cast<bool>(alpha));
+        if (p > 0.89f && p < 1 && !readyPollFrame) readyPollFrame = world.time.frameCount;
+    }
+    ASSERT_TRUE(op->IsDone());
+    EXPECT_EQ(seen, (std::vector<float>{0.9f, 1.0f}));
+    EXPECT_EQ(oldSceneThere, (std::vector<bool>{true, false}))
+        << "the old scene is there while the load reads 0.9";
+    EXPECT_EQ(activatedAt, readyPollFrame + 1);
+    EXPECT_EQ(ActiveName(), "Beta");
+    EXPECT_EQ(world.Scenes().ActiveScene()->buildIndex, 1);
+    EXPECT_TRUE(keeperRef) << "persistent objects survive";
+    EXPECT_TRUE(keeper->Persistent());
+    ASSERT_NE(world.FindObjectOfType<Probe>(), nullptr);
+    EXPECT_EQ(world.FindObjectOfType<Probe>()->label, "beta");
+}
+
+TEST_F(CoreScene, NewSceneIsCreatedInFileOrderAndStartsInTheFrameItArrives) {
+    UseBuildList({"Alpha"});
+    auto op = world.Scenes().LoadSceneAsync("Alpha");
+    // Frames too short for a fixed step.
+    world.Frame(0.001f);
+    op->Progress();
+    coretest::Journal().clear();
+    world.Frame(0.001f);
+    ASSERT_TRUE(op->IsDone());
+    EXPECT_EQ(coretest::Joined(coretest::Journal()),
+              "alpha.OnCreate alpha.OnEnable alpha-quiet.OnCreate alpha2.OnCreate alpha2.OnEnable "
+              "alpha.OnStart alpha2.OnStart alpha.Update alpha2.Update alpha.AfterFrame "
+              "alpha2.AfterFrame");
+    auto* a2 = world.FindWithTag("Untagged")->GetComponent<Probe>();
+    ASSERT_NE(a2, nullptr);
+    EXPECT_EQ(a2->label, "alpha2");
+    ASSERT_TRUE(a2->buddy) << "a reference inside the file is resolved";
+    EXPECT_EQ(a2->buddy->label, "alpha");
+}
+
+TEST_F(CoreScene, FindByTypeAndTagSeeOnlyActiveObjects) {
+    UseBuildList({"Alpha", "Beta"});
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Alpha"));
+    eng::SceneObject* player = world.FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->Name(), "A1") << "the inactive one listed first is passed over";
+    auto quiet = world.FindObjectsOfType<Quiet>();
+    ASSERT_EQ(quiet.size(), 1u);
+    EXPECT_EQ(quiet[0]->label, "alpha-quiet");
+    EXPECT_EQ(world.FindObjectsOfType<Probe>().size(), 2u);
+    player->SetActive(false);
+    EXPECT_EQ(world.FindWithTag("Player"), nullptr);
+    EXPECT_EQ(world.FindWithTag("Finish"), nullptr);
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Beta"));
+    ASSERT_NE(world.FindWithTag("Finish"), nullptr) << "a child is found as well";
+    EXPECT_EQ(world.FindWithTag("Finish")->Name(), "Flag");
+}
+
+TEST_F(CoreScene, OnlyNamesOfTheBuildListAreLoaded) {
+    UseBuildList({"Alpha", "Beta"});
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Alpha"));
+    for (const char* name :
+         {"Gamma", "scenes/Beta", "scenes/Beta.json", "Beta.json", "../Beta", "", "beta"}) {
+        eng::LogCapture log;
+        EXPECT_EQ(world.Scenes().LoadSceneAsync(name), nullptr) << name;
+        EXPECT_FALSE(world.Scenes().LoadSceneNow(name)) << name;
+        EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "is not in the build list")) << name;
+    }
+    EXPECT_FALSE(world.Scenes().Loading());
+    world.Step(0.1f);
+    EXPECT_EQ(ActiveName(), "Alpha");
+}
+
+TEST_F(CoreScene, ProblemsOfASceneFileAreReportedWithFileAndPath) {
+    eng::BuildResult built = eng::BuildSceneFile(world, "scenes/Broken.json");
+    EXPECT_FALSE(built.Ok());
+    std::vector<std::string> got;
+    for (const auto& p : built.problems.List()) got.push_back(p.ToString());
+    const std::string f = "scenes/Broken.json: ";
+    const std::vector<std::string> want = {
+        f + "/objects/0/components/NoSuchType: unknown component type \"NoSuchType\"",
+        f + "/objects/0/components/CoreProbe/colour: unknown field \"colour\" of CoreProbe",
+        f + "/objects/1/transform/position: expected a list of 3 numbers, got a list",
+        f + "/objects/1/components/CoreProbe/label: expected a string, got a number",
+        f + "/objects/3/wings: unknown key \"wings\"",
+        f + "/objects/3/active: expected true or false, got a string",
+        f + "/objects/0/components/CoreProbe/buddy: reference \"#nobody\" names no object of this "
+            "file",
+        f + "/objects/1/components/CoreProbe/buddy: reference \"#one/Missing\": \"One\" has no "
+            "child \"Missing\"",
+        f + "/objects/2/components/CoreProbe/buddy: reference \"#plain\": object \"Plain\" has no "
+            "CoreProbe",
+    };
+    for (const auto& w : want)
+        EXPECT_NE(std::find(got.begin(), got.end(), w), got.end()) << "missing: " << w;
+    EXPECT_EQ(got.size(), want.size()) << built.problems.Report();
+
+    eng::BuildResult syntax = eng::BuildSceneFile(world, "scenes/Syntax.json");
+    ASSERT_EQ(syntax.problems.Size(), 1u);
+    EXPECT_EQ(
+        syntax.problems.List()[0].ToString().rfind("scenes/Syntax.json: /: JSON syntax error: ", 0),
+        0u)
+        << syntax.problems.Report();
+
+    EXPECT_EQ(eng::BuildSceneFile(world, "scenes/Nowhere.json").problems.Report(),
+              "scenes/Nowhere.json: /: file not found\n");
+    EXPECT_EQ(eng::BuildSceneFile(world, "../core/scenes/Alpha.json").problems.Report(),
+              "../core/scenes/Alpha.json: /: not a content path\n");
+    EXPECT_EQ(coretest::Journal().size(), 0u) << "nothing of a build runs before it is committed";
+}
+
+TEST_F(CoreScene, SceneFailingAtRunTimeFallsBackToTheFirstThatValidates) {
+    UseBuildList({"Broken", "Syntax", "Beta", "Alpha"});
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Beta"));
+    eng::Ref<Probe> beta(world.FindObjectOfType<Probe>());
+    world.Frame(0.01f);
+    eng::LogCapture log;
+    auto op = world.Scenes().LoadSceneAsync("Syntax");
+    ASSERT_TRUE(op);
+    for (int i = 0; i < 5 && !op->IsDone(); ++i) {
+        world.Frame(0.01f);
+        op->Progress();
+    }
+    ASSERT_TRUE(op->IsDone());
+    EXPECT_EQ(ActiveName(), "Beta") << "the first scene of the list that validates";
+    EXPECT_FALSE(beta) << "it is a fresh copy";
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "scenes/Syntax.json: /: JSON syntax error"));
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "Loading \"Beta\" instead."));
+    EXPECT_FALSE(world.ExitRequested());
+}
+
+TEST_F(CoreScene, NoSceneValidatesSoTheWorldIsAskedToExit) {
+    UseBuildList({"Broken", "Syntax"});
+    EXPECT_FALSE(world.Scenes().LoadSceneNow("Broken"));
+    EXPECT_TRUE(world.ExitRequested());
+    EXPECT_NE(world.ExitCode(), 0);
+    EXPECT_NE(world.ExitReason().find("scenes/Broken.json: /objects/0/components/NoSuchType"),
+              std::string::npos);
+    EXPECT_NE(world.ExitReason().find("scenes/Syntax.json: /: JSON syntax error"),
+              std::string::npos);
+    EXPECT_EQ(coretest::Journal().size(), 0u) << "no part of a broken scene was created";
+}
+
+TEST_F(CoreScene, ValidatorsRejectSceneData) {
+    UseBuildList({"Alpha", "Beta"});
+    world.Scenes().AddValidator([](const eng::BuildResult& b, eng::Problems& p) {
+        if (b.ComponentsOfType<Quiet>().empty()) p.Add(b.file, "/objects", "needs a quiet one");
+    });
+    EXPECT_TRUE(world.Scenes().Validate(0).Empty());
+    EXPECT_EQ(world.Scenes().Validate(1).Report(),
+              "scenes/Beta.json: /objects: needs a quiet one\n");
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Beta"));
+    EXPECT_EQ(ActiveName(), "Alpha");
+}
+
+TEST_F(CoreScene, BuildListFileIsCheckedToo) {
+    eng::Problems problems;
+    ASSERT_TRUE(world.Scenes().LoadBuildList(problems)) << problems.Report();
+    EXPECT_EQ(world.Scenes().SceneCount(), 3);
+    EXPECT_EQ(world.Scenes().IndexOfName("Level 2").value_or(-1), 1);
+}
+
+}  // namespace
