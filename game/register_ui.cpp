@@ -1,12 +1,72 @@
 // Type registration and scene checks of the game's ui components.
+#include "engine/data/builder.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/loop/world.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/ui/ui.hpp"
 #include "game/game_types.hpp"
+#include "game/ui/animated_finger_ui.hpp"
+#include "game/ui/current_year_ui.hpp"
+#include "game/ui/emoji_popup.hpp"
+#include "game/ui/game_ui.hpp"
+#include "game/ui/player_bar_ui.hpp"
+#include "game/ui/popup_system/popup_list_so.hpp"
+#include "game/ui/popups/finish_popup.hpp"
+#include "game/ui/popups/game_popup.hpp"
+#include "game/ui/popups/lose_popup.hpp"
+#include "game/ui/popups/waiting_popup.hpp"
+#include "game/ui/popups/win_popup.hpp"
+#include "game/utils/average_fps_display.hpp"
+#include "game/utils/vibration_controller.hpp"
 
 namespace Game {
 
-void RegisterUiTypes(eng::TypeRegistry&) {}
+void RegisterUiTypes(eng::TypeRegistry& r) {
+    eng::RegisterUiEngineTypes();
+    r.RegisterAsset<UI::PopupSystem::PopupListSO>("UI.PopupSystem.PopupListSO");
+    r.RegisterComponent<UI::GameUI>("UI.GameUI");
+    r.RegisterComponent<UI::Popups::WaitingPopup>("UI.Popups.WaitingPopup");
+    r.RegisterComponent<UI::Popups::GamePopup>("UI.Popups.GamePopup");
+    r.RegisterComponent<UI::Popups::WinPopup>("UI.Popups.WinPopup");
+    r.RegisterComponent<UI::Popups::LosePopup>("UI.Popups.LosePopup");
+    r.RegisterComponent<UI::Popups::FinishPopup>("UI.Popups.FinishPopup");
+    r.RegisterComponent<UI::EmojiPopup>("UI.EmojiPopup");
+    r.RegisterComponent<UI::PlayerBarUI>("UI.PlayerBarUI");
+    r.RegisterComponent<UI::CurrentYearUI>("UI.CurrentYearUI");
+    r.RegisterComponent<UI::AnimatedFingerUI>("UI.AnimatedFingerUI");
+    r.RegisterComponent<Utils::AverageFpsDisplay>("Utils.AverageFpsDisplay");
+    r.RegisterComponent<Utils::VibrationController>("Utils.VibrationController");
+}
 
-void AddUiValidators(eng::World&) {}
+namespace {
+
+// Sprite names must be ones the renderer can draw; a button must name a method its
+// target offers.
+void CheckUi(const eng::BuildResult& built, eng::Problems& problems) {
+    for (eng::Image* image : built.ComponentsOfType<eng::Image>())
+        if (!image->sprite.empty() && !eng::IsBuiltinSprite(image->sprite))
+            problems.Add(built.file, image->Name(), "unknown sprite \"" + image->sprite + "\"");
+    for (UI::EmojiPopup* emoji : built.ComponentsOfType<UI::EmojiPopup>())
+        for (const std::string& s : emoji->emojiSprites)
+            if (!eng::IsBuiltinSprite(s))
+                problems.Add(built.file, emoji->Name(), "unknown sprite \"" + s + "\"");
+    for (eng::Button* button : built.ComponentsOfType<eng::Button>()) {
+        if (button->method.empty()) continue;
+        eng::SceneObject* target = button->target.Get();
+        bool found = false;
+        if (target)
+            for (auto& c : target->Components())
+                if (const eng::ClassInfo* info =
+                        eng::TypeRegistry::Global().Find(std::type_index(typeid(*c))))
+                    found = found || info->FindMethod(button->method);
+        if (!found)
+            problems.Add(built.file, button->Name(),
+                         "the button's target has no method \"" + button->method + "\"");
+    }
+}
+
+}  // namespace
+
+void AddUiValidators(eng::World& world) { world.Scenes().AddValidator(CheckUi); }
 
 }  // namespace Game

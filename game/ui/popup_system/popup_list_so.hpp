@@ -1,0 +1,51 @@
+// PopupListSO: the data asset that holds one template per popup class, looked up by the
+// class's simple name ("WinPopup").
+#pragma once
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/data/prefab.hpp"
+#include "engine/resources/resources.hpp"
+
+namespace UI::PopupSystem {
+
+class BasePopup;
+
+// A template registered under a class's name is of another class.
+class InvalidCast : public std::runtime_error {
+public:
+    explicit InvalidCast(const std::string& what) : std::runtime_error(what) {}
+};
+
+class PopupListSO : public eng::DataAsset {
+public:
+    std::vector<eng::PrefabRef<BasePopup>> popups;
+
+    // The template registered under T's simple name, or nothing.
+    template <class T>
+    const eng::PrefabAsset* GetPopup() const {
+        return GetPopup(typeid(T));
+    }
+    const eng::PrefabAsset* GetPopup(std::type_index type) const;
+
+    void OnLoaded() override { FillTypeToPopupsDictionary(); }
+
+    static void Reflect(eng::TypeBuilder<PopupListSO>& t) {
+        t.Field("popups", &PopupListSO::popups);
+    }
+
+private:
+    struct Entry {
+        std::shared_ptr<const eng::PrefabAsset> prefab;
+        const eng::ClassInfo* type = nullptr;  // the popup class on the template's root
+    };
+    void FillTypeToPopupsDictionary();
+
+    std::map<std::string, Entry> typeToPopups;
+};
+
+}  // namespace UI::PopupSystem

@@ -1,0 +1,47 @@
+// WaitingPopup: the panel before the run, with the level number, the coin balance and
+// the tap hint; the first touch starts the level.
+#pragma once
+#include "engine/object/ref.hpp"
+#include "game/core/game_state.hpp"
+#include "game/ui/popup_system/base_popup.hpp"
+
+namespace eng {
+class Text;
+}
+namespace Core {
+class Player;
+class InputController;
+}  // namespace Core
+
+namespace UI::Popups {
+
+class WaitingPopup : public PopupSystem::BasePopup {
+public:
+    // Starts the run, unless it is already running.
+    void OnTap();
+    // The music and sound switches of the panel.
+    void ToggleMusic();
+    void ToggleSfx();
+
+    void OnCreate() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    static void Reflect(eng::TypeBuilder<WaitingPopup>& t) {
+        ReflectPopup(t);
+        t.Field("levelText", &WaitingPopup::levelText).Field("moneyText", &WaitingPopup::moneyText);
+        t.Method("OnTap", &WaitingPopup::OnTap).Method("ToggleMusic", &WaitingPopup::ToggleMusic);
+        t.Method("ToggleSfx", &WaitingPopup::ToggleSfx);
+    }
+
+    eng::Ref<eng::Text> levelText;
+    eng::Ref<eng::Text> moneyText;
+
+private:
+    void OnStateChanged(Core::GameState state);
+
+    eng::Ref<Core::Player> player;
+    eng::Ref<Core::InputController> inputController;
+};
+
+}  // namespace UI::Popups
