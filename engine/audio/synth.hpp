@@ -1,0 +1,42 @@
+// The sound synthesiser: turns the parameters of content/audio/<name>.json into PCM.
+// A clip mixes one-off tones and a small tracker pattern; the same file always gives
+// the same samples (noise comes from a seeded generator, not from the clock).
+//
+//   {"sampleRate": 22050,            22050 (default) or 44100
+//    "sampleFormat": "pcm16",        "pcm16" (default) or "float"
+//    "volume": 1.0,                  gain over the whole mix (0 to 4)
+//    "length": 0.5,                  seconds; default: until the last sound has faded
+//    "tones": [
+//      {"wave": "square",            sine, square, triangle, saw, noise
+//       "start": 0, "duration": 0.08, seconds; the envelope's release follows the duration
+//       "frequency": 988,            Hz (noise: how often a new random value is drawn)
+//       "sweep": 5,                  pitch change over the duration, in semitones
+//       "volume": 0.5, "duty": 0.5,  duty: the high part of a square wave
+//       "envelope": {"attack": 0.005, "decay": 0.05, "sustain": 0.8, "release": 0.05},
+//       "seed": 1}],                 noise only
+//    "tracker": {
+//      "tempo": 120, "rowsPerBeat": 4,
+//      "loop": true,                 the clip is exactly the pattern; tails wrap to its start
+//      "voices": [
+//        {"wave": "triangle", "volume": 0.4, "gate": 0.8, "envelope": {...},
+//         "notes": "C4 - E4 . G4 x"}]}}   one token per row: a note (C4, F#3, Bb5), "x" (a
+//                                         hit at the voice's "frequency"), "." (rest) or
+//                                         "-" (hold the note before); a list of strings
+//                                         is read as one pattern
+//
+// Every fault is reported as a problem at its JSON path; a clip with problems is not made.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio_clip.hpp"
+#include "engine/data/registry.hpp"
+
+namespace eng {
+
+inline constexpr float MAX_CLIP_SECONDS = 180.0f;
+
+std::shared_ptr<AudioClip> SynthesizeClip(const Json& doc, const std::string& name,
+                                          const std::string& file, Problems& problems);
+
+}  // namespace eng
