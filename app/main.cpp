@@ -12,6 +12,9 @@
 #include "engine/log/trace.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/platform/headless/headless.hpp"
+#ifdef ERADASH_HAS_DESKTOP
+#include "engine/platform/sdl/desktop.hpp"
+#endif
 #include "engine/platform/platform_info.hpp"
 #include "game/boot.hpp"
 #include "game/bot/bot.hpp"
@@ -79,6 +82,12 @@ int main(int argc, char** argv) {
     app.add_flag("--bot", bot, "Let the built-in bot play");
     app.add_option("--levels", levels, "Bot: levels to play")->check(CLI::Range(1, 100000));
     app.add_option("--outcome", outcomeName, "Bot: the ending to aim for: love, notbad, sadness, die or any");
+    std::string screenshot, windowSize;
+    bool stats = false, noVsync = false;
+    app.add_option("--screenshot", screenshot, "Desktop: save the last frame drawn to this PNG file, then exit (frames count 1/60 s each)");
+    app.add_option("--window", windowSize, "Desktop: window size in points, WIDTHxHEIGHT (default 540x960)");
+    app.add_flag("--stats", stats, "Desktop: print frames per second, CPU time and draw calls per frame on exit");
+    app.add_flag("--no-vsync", noVsync, "Desktop: draw as fast as possible instead of at the display's rate");
     app.add_option("--content", contentDir, "Play another content folder (its build list, scenes and prefabs over the built-in ones)");
     std::string validateDir;
     auto* validate = app.add_subcommand("validate", "Check every scene and prefab of a content folder and report every problem");
@@ -148,7 +157,29 @@ int main(int argc, char** argv) {
     }
 
     if (!headless) {
-        std::fprintf(stderr, "eradash: this build has no window yet; running headless (use --headless).\n");
+#ifdef ERADASH_HAS_DESKTOP
+        eng::DesktopOptions desktop;
+        if (!windowSize.empty() && !eng::ParseWindowSize(windowSize, desktop.windowSize)) {
+            std::fprintf(stderr, "eradash: --window must be WIDTHxHEIGHT, each 64 to 16384 (like 540x960)\n");
+            return 2;
+        }
+        desktop.frames = frames;
+        desktop.screenshot = screenshot;
+        desktop.stats = stats;
+        desktop.vsync = !noVsync;
+        if (bot) {
+            desktop.keepGoing = [&world] { return !world.Get<Game::Bot>().Done(); };
+        } else if (!inputFile.empty() && frames == 0) {
+            double end = world.Get<eng::InputScript>().EndTime() + 5.0;
+            desktop.keepGoing = [&world, end] { return world.time.unscaledTime < end; };
+        }
+        int code = eng::RunDesktop(world, desktop);
+        if (world.ExitRequested() && !world.ExitReason().empty())
+            std::fprintf(stderr, "eradash: %s\n", world.ExitReason().c_str());
+        return code;
+#else
+        std::fprintf(stderr, "eradash: this build has no window; running headless (use --headless).\n");
+#endif
     }
 
     eng::HeadlessPlatform runner(world);

@@ -13,6 +13,7 @@
 
 namespace eng {
 
+// Procedural meshes; each fills the unit cube around its origin (see primitives.hpp).
 enum class Primitive { Box, Sphere, Cylinder, Capsule, Cone, Plane, Quad };
 
 // Shader names: "lit" (default), "dissolve" (reads "DissolveAmount": 0 whole, 1 gone),

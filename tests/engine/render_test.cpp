@@ -6,6 +6,7 @@
 
 #include "engine/data/builder.hpp"
 #include "engine/input/input.hpp"
+#include "engine/render/primitives.hpp"
 
 namespace {
 
@@ -174,6 +175,60 @@ TEST(Renderer, CallsItsBackendOncePerFrame) {
     renderer.SetBackend(std::make_unique<CountingBackend>(&frames));
     world.Frame(1 / 60.f);
     EXPECT_EQ(frames, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Primitives, FillTheUnitCubeWithOutwardFacingTriangles) {
+    using eng::Primitive;
+    struct Case {
+        Primitive mesh;
+        glm::vec3 min, max;
+    };
+    const Case cases[] = {
+        {Primitive::Box, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {Primitive::Sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {Primitive::Cylinder, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {Primitive::Capsule, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {Primitive::Cone, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {Primitive::Plane, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},
+        {Primitive::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
+    };
+    for (const auto& c : cases) {
+        const eng::MeshData& m = eng::PrimitiveMesh(c.mesh);
+        std::string name = eng::EnumNames<Primitive>::names[static_cast<int>(c.mesh)];
+        ASSERT_FALSE(m.indices.empty()) << name;
+        ASSERT_EQ(m.indices.size() % 3, 0u) << name;
+        ASSERT_EQ(m.normals.size(), m.positions.size()) << name;
+        ASSERT_EQ(m.uvs.size(), m.positions.size()) << name;
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(m.boundsMin[axis], c.min[axis], 1e-3) << name << " axis " << axis;
+            EXPECT_NEAR(m.boundsMax[axis], c.max[axis], 1e-3) << name << " axis " << axis;
+        }
+        for (const auto& n : m.normals) EXPECT_NEAR(glm::length(n), 1, 1e-4) << name;
+        int wrong = 0, inward = 0;
+        for (size_t i = 0; i < m.indices.size(); i += 3) {
+            ASSERT_LT(std::max({m.indices[i], m.indices[i + 1], m.indices[i + 2]}),
+                      m.positions.size())
+                << name;
+            glm::vec3 a = m.positions[m.indices[i]], b = m.positions[m.indices[i + 1]],
+                      d = m.positions[m.indices[i + 2]];
+            glm::vec3 face = glm::cross(b - a, d - a);
+            if (glm::length(face) < 1e-9f) continue;  // the sliver at a pole
+            glm::vec3 n =
+                m.normals[m.indices[i]] + m.normals[m.indices[i + 1]] + m.normals[m.indices[i + 2]];
+            if (glm::dot(face, n) <= 0) ++wrong;
+            // Every shape is convex: its normals point away from the centre.
+            glm::vec3 centroid = (a + b + d) / 3.0f;
+            if (glm::dot(n, centroid) < -1e-4f) ++inward;
+        }
+        EXPECT_EQ(wrong, 0) << name << ": triangles wound against their normals";
+        EXPECT_EQ(inward, 0) << name << ": normals pointing inwards";
+    }
+    EXPECT_EQ(eng::PrimitiveMesh(Primitive::Quad).normals[0], glm::vec3(0, 0, -1));
+    EXPECT_EQ(eng::PrimitiveMesh(Primitive::Plane).normals[0], glm::vec3(0, 1, 0));
 }
 
 }  // namespace

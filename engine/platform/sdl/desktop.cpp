@@ -1,0 +1,421 @@
+#include "engine/platform/sdl/desktop.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <optional>
+
+#include "engine/input/input.hpp"
+#include "engine/platform/sdl/screenshot.hpp"
+#include "engine/render/gl/gl_backend.hpp"
+#include "engine/render/gl/shader.hpp"
+#include "engine/render/render.hpp"
+
+namespace eng {
+
+namespace {
+
+constexpr float FIXED_FRAME = 1.0f / 60.0f;
+constexpr float MAX_FRAME = 0.1f;  // a stall (a dragged window, a breakpoint) counts as this long
+const char* SYSTEM_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+std::optional<Key> MapKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_a:
+            return Key::A;
+        case SDLK_d:
+            return Key::D;
+        case SDLK_w:
+            return Key::W;
+        case SDLK_s:
+            return Key::S;
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Key::Enter;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_F11:
+            return Key::F11;
+        case SDLK_r:
+            return Key::R;
+        case SDLK_n:
+            return Key::N;
+        case SDLK_m:
+            return Key::M;
+        default:
+            return std::nullopt;
+    }
+}
+
+int MapButton(uint8_t b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+double CpuSeconds(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The font copied next to the binary at build time; the system's copy otherwise.
+std::string FontPath() {
+    std::string path;
+    if (char* base = SDL_GetBasePath()) {
+        path = std::string(base) + "fonts/DejaVuSans-Bold.ttf";
+        SDL_free(base);
+    }
+    if (!path.empty())
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::fclose(f);
+            return path;
+        }
+    return SYSTEM_FONT;
+}
+
+class Desktop {
+public:
+    Desktop(World& world, const DesktopOptions& options)
+        : world_(world), options_(options), input_(world.Get<Input>()) {}
+    ~Desktop() { Close(); }
+    int Run();
+
+private:
+    int Open();
+    void Close();
+    void PollEvents();
+    void OnWindowEvent(const SDL_WindowEvent& e);
+    void OnKey(const SDL_KeyboardEvent& e, bool down);
+    void SetAway(bool away);
+    void RefreshSize();
+    glm::vec2 MousePixels(int x, int y) const;
+    glm::vec2 TouchPixels(float x, float y) const {
+        return {x * static_cast<float>(drawable_.x), (1 - y) * static_cast<float>(drawable_.y)};
+    }
+    int FingerFor(SDL_FingerID id, bool create);
+
+    World& world_;
+    const DesktopOptions& options_;
+    Input& input_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    gl::GlRenderBackend* backend_ = nullptr;
+    bool sdlStarted_ = false, quit_ = false;
+    bool minimised_ = false, unfocused_ = false, away_ = false;
+    glm::ivec2 drawable_{1}, windowSize_{1};
+    std::map<SDL_FingerID, int> fingers_;
+};
+
+int Desktop::Open() {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers arrive as fingers only
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr,
+                     "eradash: no display could be opened (%s); run with --headless to play "
+                     "without a window.\n",
+                     SDL_GetError());
+        return 2;
+    }
+    sdlStarted_ = true;
+    // SDL falls back to drawing nowhere when there is no display; only take that when asked.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        std::fprintf(stderr,
+                     "eradash: no display could be opened (DISPLAY is not set or not reachable); "
+                     "run with --headless to play without a window.\n");
+        return 2;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    window_ = SDL_CreateWindow("Era Dash", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options_.windowSize.x, options_.windowSize.y,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        std::fprintf(
+            stderr,
+            "eradash: cannot open a window (%s); run with --headless to play without a window.\n",
+            SDL_GetError());
+        return 2;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        std::fprintf(stderr, "eradash: cannot create an OpenGL ES 3.0 context: %s\n",
+                     SDL_GetError());
+        return 1;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    if (options_.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!options_.vsync) SDL_GL_SetSwapInterval(0);
+    try {
+        auto backend = std::make_unique<gl::GlRenderBackend>(FontPath());
+        if (!backend->FontError().empty())
+            std::fprintf(stderr, "eradash: %s; text is not drawn\n", backend->FontError().c_str());
+        backend_ = backend.get();
+        world_.Get<Renderer>().SetBackend(std::move(backend));
+    } catch (const gl::ShaderError& e) {
+        std::fprintf(stderr, "eradash: %s\n", e.what());
+        return 1;
+    }
+    RefreshSize();
+    return 0;
+}
+
+void Desktop::Close() {
+    if (backend_) {
+        // GL objects go while their context still exists.
+        world_.Get<Renderer>().SetBackend(std::make_unique<NullRenderBackend>());
+        backend_ = nullptr;
+    }
+    if (context_) SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    sdlStarted_ = false;
+}
+
+void Desktop::RefreshSize() {
+    SDL_GL_GetDrawableSize(window_, &drawable_.x, &drawable_.y);
+    SDL_GetWindowSize(window_, &windowSize_.x, &windowSize_.y);
+    drawable_ = glm::max(drawable_, glm::ivec2(1));
+    windowSize_ = glm::max(windowSize_, glm::ivec2(1));
+    input_.SetScreenSize(drawable_);
+    if (backend_) backend_->SetViewport(drawable_);
+}
+
+glm::vec2 Desktop::MousePixels(int x, int y) const {
+    // Mouse events are in window points; a high-DPI drawable has more pixels than points.
+    glm::vec2 scale = glm::vec2(drawable_) / glm::vec2(windowSize_);
+    return {static_cast<float>(x) * scale.x,
+            static_cast<float>(drawable_.y) - static_cast<float>(y) * scale.y};
+}
+
+int Desktop::FingerFor(SDL_FingerID id, bool create) {
+    auto it = fingers_.find(id);
+    if (it != fingers_.end()) return it->second;
+    if (!create) return -1;
+    auto inUse = [this](int n) {
+        for (const auto& entry : fingers_)
+            if (entry.second == n) return true;
+        return false;
+    };
+    int next = 0;  // the smallest id not in use, as a phone numbers its touches
+    while (inUse(next)) ++next;
+    fingers_[id] = next;
+    return next;
+}
+
+void Desktop::SetAway(bool away) {
+    if (away == away_) return;
+    away_ = away;
+    if (away) input_.ReleaseAll();
+    world_.RaiseBackground(away);
+}
+
+void Desktop::OnWindowEvent(const SDL_WindowEvent& e) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+            RefreshSize();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            minimised_ = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            minimised_ = false;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            unfocused_ = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            unfocused_ = false;
+            break;
+        default:
+            break;
+    }
+    // A capture run keeps going whatever happens to the window: it replays a fixed script.
+    bool fixed = !options_.screenshot.empty() || options_.frames > 0;
+    SetAway(!fixed && (minimised_ || unfocused_));
+}
+
+void Desktop::OnKey(const SDL_KeyboardEvent& e, bool down) {
+    if (e.repeat) return;
+    SDL_Keycode k = e.keysym.sym;
+    bool alt = (e.keysym.mod & KMOD_ALT) != 0;
+    if (down && (k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER)))) {
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        RefreshSize();
+        if (k != SDLK_F11) return;
+    }
+    if (auto key = MapKey(k)) {
+        if (down)
+            input_.KeyDown(*key);
+        else
+            input_.KeyUp(*key);
+    }
+}
+
+void Desktop::PollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                quit_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                OnWindowEvent(e.window);
+                break;
+            case SDL_KEYDOWN:
+                OnKey(e.key, true);
+                break;
+            case SDL_KEYUP:
+                OnKey(e.key, false);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                int b = MapButton(e.button.button);
+                if (b < 0) break;
+                glm::vec2 p = MousePixels(e.button.x, e.button.y);
+                if (e.type == SDL_MOUSEBUTTONDOWN)
+                    input_.MouseDown(b, p);
+                else
+                    input_.MouseUp(b, p);
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
+                    input_.MouseMove(MousePixels(e.motion.x, e.motion.y));
+                break;
+            case SDL_FINGERDOWN:
+                input_.FingerDown(FingerFor(e.tfinger.fingerId, true),
+                                  TouchPixels(e.tfinger.x, e.tfinger.y));
+                break;
+            case SDL_FINGERMOTION: {
+                int id = FingerFor(e.tfinger.fingerId, false);
+                if (id >= 0) input_.FingerMove(id, TouchPixels(e.tfinger.x, e.tfinger.y));
+                break;
+            }
+            case SDL_FINGERUP: {
+                int id = FingerFor(e.tfinger.fingerId, false);
+                if (id < 0) break;
+                input_.FingerUp(id, TouchPixels(e.tfinger.x, e.tfinger.y));
+                fingers_.erase(e.tfinger.fingerId);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+int Desktop::Run() {
+    if (int code = Open(); code != 0) return code;
+    const bool fixed = !options_.screenshot.empty() || options_.frames > 0;
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    uint64_t previous = SDL_GetPerformanceCounter();
+    const uint64_t started = previous;
+    const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID),
+                 threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    uint64_t frames = 0, drawCalls = 0;
+    int code = 0;
+    while (!quit_) {
+        PollEvents();
+        if (quit_ || world_.ExitRequested()) break;
+        if (away_) {
+            // Time stands still while the player is away: no frames, no clock.
+            SDL_WaitEventTimeout(nullptr, 100);
+            previous = SDL_GetPerformanceCounter();
+            continue;
+        }
+        uint64_t now = SDL_GetPerformanceCounter();
+        float dt = fixed ? FIXED_FRAME
+                         : static_cast<float>(static_cast<double>(now - previous) / frequency);
+        previous = now;
+        dt = std::min(std::max(dt, 0.0f), MAX_FRAME);
+        RefreshSize();
+        world_.Frame(dt);
+        ++frames;
+        drawCalls += static_cast<uint64_t>(backend_->DrawCalls());
+        bool last = (options_.frames > 0 && frames >= options_.frames) ||
+                    (options_.keepGoing && !options_.keepGoing()) || world_.ExitRequested();
+        if (last && !options_.screenshot.empty()) {
+            std::string error;
+            if (!WritePng(options_.screenshot, backend_->Viewport(), backend_->ReadPixels(),
+                          error)) {
+                std::fprintf(stderr, "eradash: %s\n", error.c_str());
+                code = 1;
+            }
+        }
+        SDL_GL_SwapWindow(window_);
+        if (last) break;
+    }
+    if (options_.stats && frames > 0) {
+        double wall = static_cast<double>(SDL_GetPerformanceCounter() - started) / frequency;
+        double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart,
+               thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+        double n = static_cast<double>(frames);
+        std::fprintf(stderr,
+                     "eradash: %llu frames in %.1f s: %.1f frames per second, %.2f ms CPU per "
+                     "frame (all threads; "
+                     "main thread %.2f ms), %.1f draw calls per frame, %dx%d pixels\n",
+                     static_cast<unsigned long long>(frames), wall, n / wall, cpu * 1000 / n,
+                     thread * 1000 / n, static_cast<double>(drawCalls) / n, drawable_.x,
+                     drawable_.y);
+    }
+    world_.RaiseQuit();
+    Close();
+    if (code != 0) return code;
+    return world_.ExitRequested() ? world_.ExitCode() : 0;
+}
+
+}  // namespace
+
+int RunDesktop(World& world, const DesktopOptions& options) {
+    Desktop desktop(world, options);
+    return desktop.Run();
+}
+
+bool ParseWindowSize(const std::string& text, glm::ivec2& size) {
+    int w = 0, h = 0;
+    char x = 0, rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X'))
+        return false;
+    if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
+    size = {w, h};
+    return true;
+}
+
+}  // namespace eng

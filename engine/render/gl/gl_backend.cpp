@@ -1,0 +1,480 @@
+#include "engine/render/gl/gl_backend.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/particles/particles.hpp"
+#include "engine/render/gl/frame.hpp"
+#include "engine/render/gl/shader.hpp"
+#include "engine/render/primitives.hpp"
+
+namespace eng::gl {
+
+namespace {
+
+const char* PROGRAM_NAMES[] = {"lit", "dissolve", "unlit", "sky", "particles", "shadow", "ui"};
+
+glm::vec3 Rgb(const glm::vec4& c) { return glm::vec3(c); }
+
+// World-space bounds of a mesh's box under a transform.
+void WorldBounds(const glm::mat4& m, glm::vec3 lo, glm::vec3 hi, glm::vec3& outMin,
+                 glm::vec3& outMax) {
+    outMin = glm::vec3(1e30f);
+    outMax = glm::vec3(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+        glm::vec3 c((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+        glm::vec3 w = glm::vec3(m * glm::vec4(c, 1));
+        outMin = glm::min(outMin, w);
+        outMax = glm::max(outMax, w);
+    }
+}
+
+// The six planes of a view-projection, normalised, pointing inwards.
+std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& vp) {
+    glm::mat4 t = glm::transpose(vp);
+    std::array<glm::vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1],
+                                  t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (auto& plane : p) plane /= std::max(glm::length(glm::vec3(plane)), 1e-6f);
+    return p;
+}
+
+bool SphereVisible(const std::array<glm::vec4, 6>& planes, glm::vec3 c, float r) {
+    for (const auto& p : planes)
+        if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    return true;
+}
+
+}  // namespace
+
+GlRenderBackend::GlRenderBackend(const std::string& fontPath) : frame_(std::make_unique<Frame>()) {
+    dissolveId_ = Material::PropertyToID("DissolveAmount");
+    BuildPrograms();
+    BuildMeshes();
+    BuildAtlas(fontPath);
+}
+
+GlRenderBackend::~GlRenderBackend() {
+    for (GLuint p : programs_)
+        if (p) glDeleteProgram(p);
+    for (auto& m : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    GLuint buffers[] = {instanceBuffer_, spriteBuffer_, cornerBuffer_, uiBuffer_};
+    glDeleteBuffers(4, buffers);
+    GLuint vaos[] = {spriteVao_, uiVao_, skyVao_};
+    glDeleteVertexArrays(3, vaos);
+    glDeleteTextures(1, &atlasTexture_);
+}
+
+void GlRenderBackend::BuildPrograms() {
+    for (int i = 0; i < PROGRAM_COUNT; ++i) {
+        try {
+            programs_[static_cast<size_t>(i)] = CompileProgram(BuiltinShader(PROGRAM_NAMES[i]));
+        } catch (...) {
+            for (GLuint p : programs_)
+                if (p) glDeleteProgram(p);
+            programs_.fill(0);
+            throw;
+        }
+    }
+}
+
+GLint GlRenderBackend::Uniform(Program p, const char* name) const {
+    return glGetUniformLocation(programs_[static_cast<size_t>(p)], name);
+}
+
+void GlRenderBackend::BuildMeshes() {
+    glGenBuffers(1, &instanceBuffer_);
+    for (int i = 0; i < MESH_COUNT; ++i) {
+        const MeshData& data = PrimitiveMesh(static_cast<Primitive>(i));
+        std::vector<float> interleaved;
+        interleaved.reserve(data.positions.size() * 8);
+        for (size_t v = 0; v < data.positions.size(); ++v) {
+            const auto &p = data.positions[v], &n = data.normals[v];
+            const auto& uv = data.uvs[v];
+            interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+        }
+        Mesh& m = meshes_[static_cast<size_t>(i)];
+        m.indexCount = static_cast<GLsizei>(data.indices.size());
+        m.center = (data.boundsMin + data.boundsMax) * 0.5f;
+        m.radius = glm::length(data.boundsMax - data.boundsMin) * 0.5f;
+        glGenVertexArrays(1, &m.vao);
+        glBindVertexArray(m.vao);
+        glGenBuffers(1, &m.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
+                     interleaved.data(), GL_STATIC_DRAW);
+        const GLsizei stride = 8 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(6 * sizeof(float)));
+        glGenBuffers(1, &m.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        for (GLuint loc = 3; loc <= 9; ++loc) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribDivisor(loc, 1);
+        }
+    }
+
+    // One unit quad serves particles and shadows.
+    const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+    glGenVertexArrays(1, &spriteVao_);
+    glBindVertexArray(spriteVao_);
+    glGenBuffers(1, &cornerBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, cornerBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glGenBuffers(1, &spriteBuffer_);
+    for (GLuint loc = 1; loc <= 2; ++loc) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribDivisor(loc, 1);
+    }
+
+    glGenVertexArrays(1, &uiVao_);
+    glBindVertexArray(uiVao_);
+    glGenBuffers(1, &uiBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
+    const GLsizei uiStride = sizeof(UiVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, uiStride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, uiStride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, uiStride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, color)));
+
+    glGenVertexArrays(1, &skyVao_);  // the sky's vertices come from gl_VertexID
+    glBindVertexArray(0);
+}
+
+void GlRenderBackend::BuildAtlas(const std::string& fontPath) {
+    atlas_.Build(fontPath);
+    glGenTextures(1, &atlasTexture_);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, UiAtlas::SIZE, UiAtlas::SIZE, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 atlas_.Pixels().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// --- one frame ------------------------------------------------------------------------
+
+void GlRenderBackend::Render(World& world) {
+    drawCalls_ = 0;
+    Frame& f = *frame_;
+    f.Clear();
+    glViewport(0, 0, viewport_.x, viewport_.y);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    Camera* camera = Camera::Main();
+    f.hasCamera = camera != nullptr;
+    if (camera) {
+        const Transform& t = camera->GetTransform();
+        f.view = camera->View();
+        // The viewport, not the input's idea of the screen, decides the picture's shape.
+        glm::vec2 size(viewport_);
+        f.projection =
+            glm::perspective(glm::radians(glm::clamp(camera->fieldOfView, 1.0f, 179.0f)),
+                             size.x / size.y, std::max(camera->nearClip, 1e-4f),
+                             std::max(camera->farClip, camera->nearClip * 1.001f + 1e-3f));
+        f.viewProjection = f.projection * f.view;
+        f.cameraPosition = t.Position();
+        f.cameraForward = t.Forward();
+        f.cameraRight = t.Right();
+        f.cameraUp = t.Up();
+        f.nearClip = camera->nearClip;
+        f.fogColor = Rgb(camera->fogColor);
+        f.fog = {camera->fogStart, camera->fogEnd};
+        f.skyTop = Rgb(camera->skyTop);
+        f.skyBottom = Rgb(camera->skyBottom);
+        f.planes = FrustumPlanes(f.viewProjection);
+        glClearColor(f.skyBottom.r, f.skyBottom.g, f.skyBottom.b, 1);
+    } else {
+        glClearColor(0.08f, 0.08f, 0.1f, 1);
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (camera) {
+        if (Light* light = world.FindObjectOfType<Light>(); light && light->Enabled()) {
+            f.lightDirection = light->GetTransform().Forward();
+            f.lightColor = Rgb(light->color) * light->intensity;
+            f.ambient = Rgb(light->ambient);
+        } else {
+            f.lightDirection = glm::normalize(glm::vec3(0.3f, -1, 0.5f));
+            f.lightColor = glm::vec3(1);
+            f.ambient = glm::vec3(0.5f);
+        }
+        Collect(world, f);
+        DrawBatches(f);
+        DrawShadows(f);
+        DrawSky(f);
+        DrawTransparent(f);
+        DrawParticles(world, f);
+    }
+    DrawUi(world, f);
+    glBindVertexArray(0);
+}
+
+void GlRenderBackend::Collect(World& world, Frame& f) {
+    for (const auto& object : world.Objects()) {
+        if (!object->ActiveInHierarchy() || object->DestroyRequested()) continue;
+        for (const auto& component : object->Components()) {
+            auto* r = dynamic_cast<MeshRenderer*>(component.get());
+            if (!r || !r->Enabled()) continue;
+            const Material& mat = r->material;
+            int meshIndex = std::clamp(static_cast<int>(r->mesh), 0, MESH_COUNT - 1);
+            const Mesh& mesh = meshes_[static_cast<size_t>(meshIndex)];
+            glm::mat4 model = object->GetTransform().LocalToWorld();
+            float scale =
+                std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                          glm::length(glm::vec3(model[2]))});
+            glm::vec3 centre = glm::vec3(model * glm::vec4(mesh.center, 1));
+            bool dissolve = mat.shader == "dissolve";
+            float amount = dissolve ? mat.GetFloat(dissolveId_) : 0;
+            if (dissolve && amount >= 1) continue;  // gone
+            bool transparent = mat.Transparent();
+            if (r->castShadow && !transparent) {
+                const MeshData& data = PrimitiveMesh(static_cast<Primitive>(meshIndex));
+                Frame::Box b;
+                WorldBounds(model, data.boundsMin, data.boundsMax, b.min, b.max);
+                f.casters.push_back(b);
+            }
+            if (!transparent && (r->mesh == Primitive::Plane || r->mesh == Primitive::Box)) {
+                const MeshData& data = PrimitiveMesh(r->mesh);
+                Frame::Box b;
+                WorldBounds(model, data.boundsMin, data.boundsMax, b.min, b.max);
+                glm::vec3 e = b.max - b.min;
+                if (e.y < 0.35f * std::min(e.x, e.z)) f.floors.push_back(b);
+            }
+            if (!SphereVisible(f.planes, centre, mesh.radius * scale)) continue;
+
+            Frame::Item item;
+            item.depth = glm::dot(centre - f.cameraPosition, f.cameraForward);
+            item.mesh = meshIndex;
+            for (int c = 0; c < 4; ++c) item.instance.model[c] = model[c];
+            item.instance.color = mat.color;
+            item.instance.emission = mat.emission;
+            item.instance.params = glm::vec4(amount, 0, 0, 0);
+            if (transparent) {
+                f.transparent.push_back(item);
+            } else {
+                int program = (dissolve && amount > 0) ? 2 : (mat.shader == "unlit" ? 1 : 0);
+                f.opaque[static_cast<size_t>(program)][static_cast<size_t>(meshIndex)].push_back(
+                    item);
+            }
+        }
+    }
+    CollectShadows(f);
+
+    // One upload for every mesh instance of the frame; draws index into it.
+    instances_.clear();
+    const Program opaquePrograms[] = {LIT, UNLIT, DISSOLVE};
+    for (size_t p = 0; p < 3; ++p)
+        for (int m = 0; m < MESH_COUNT; ++m) {
+            auto& list = f.opaque[p][static_cast<size_t>(m)];
+            if (list.empty()) continue;
+            // Near first: the depth test then rejects hidden pixels before shading them.
+            std::sort(list.begin(), list.end(),
+                      [](const Frame::Item& a, const Frame::Item& b) { return a.depth < b.depth; });
+            f.opaqueDraws.push_back({opaquePrograms[p], m, instances_.size(), list.size()});
+            for (const auto& item : list) instances_.push_back(item.instance);
+        }
+    std::stable_sort(f.transparent.begin(), f.transparent.end(),
+                     [](const Frame::Item& a, const Frame::Item& b) { return a.depth > b.depth; });
+    for (const auto& item : f.transparent) {
+        // Neighbours in the sorted order that share a mesh go in one call; order is kept.
+        if (!f.transparentDraws.empty() && f.transparentDraws.back().mesh == item.mesh)
+            ++f.transparentDraws.back().count;
+        else
+            f.transparentDraws.push_back({UNLIT, item.mesh, instances_.size(), 1});
+        instances_.push_back(item.instance);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
+                 instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
+}
+
+void GlRenderBackend::CollectShadows(Frame& f) {
+    shadows_.clear();
+    for (const auto& c : f.casters) {
+        glm::vec3 centre = (c.min + c.max) * 0.5f;
+        // The highest floor under the caster that its bottom is not below.
+        const Frame::Box* floor = nullptr;
+        for (const auto& fl : f.floors) {
+            if (centre.x < fl.min.x || centre.x > fl.max.x || centre.z < fl.min.z ||
+                centre.z > fl.max.z)
+                continue;
+            if (fl.max.y > c.min.y + 0.05f) continue;
+            if (!floor || fl.max.y > floor->max.y) floor = &fl;
+        }
+        if (!floor) continue;
+        float height = c.min.y - floor->max.y;
+        float alpha = 0.4f * std::clamp(1.0f - height / 3.0f, 0.0f, 1.0f);
+        if (alpha <= 0.01f) continue;
+        glm::vec2 radii =
+            glm::max(glm::vec2(c.max.x - c.min.x, c.max.z - c.min.z) * 0.6f, glm::vec2(0.15f));
+        shadows_.push_back(
+            {glm::vec4(centre.x, floor->max.y + 0.02f, centre.z, alpha), glm::vec4(radii, 0, 0)});
+    }
+}
+
+void GlRenderBackend::SetSceneUniforms(Program p, const Frame& f) {
+    glUseProgram(programs_[p]);
+    glUniformMatrix4fv(Uniform(p, "uViewProj"), 1, GL_FALSE, &f.viewProjection[0][0]);
+    glUniform3fv(Uniform(p, "uCameraPos"), 1, &f.cameraPosition[0]);
+    glUniform3fv(Uniform(p, "uFogColor"), 1, &f.fogColor[0]);
+    glUniform2fv(Uniform(p, "uFog"), 1, &f.fog[0]);
+    glUniform3fv(Uniform(p, "uLightDir"), 1, &f.lightDirection[0]);
+    glUniform3fv(Uniform(p, "uLightColor"), 1, &f.lightColor[0]);
+    glUniform3fv(Uniform(p, "uAmbient"), 1, &f.ambient[0]);
+}
+
+void GlRenderBackend::DrawInstanced(int mesh, size_t first, size_t count) {
+    const Mesh& m = meshes_[static_cast<size_t>(mesh)];
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const size_t base = first * sizeof(Instance);
+    for (GLuint i = 0; i < 7; ++i)
+        glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + i * sizeof(glm::vec4)));
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                            static_cast<GLsizei>(count));
+    ++drawCalls_;
+}
+
+void GlRenderBackend::DrawBatches(Frame& f) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // The view mirrors z (objects look along +z, the projection along -z), which turns
+    // outward-facing counter-clockwise triangles clockwise on screen.
+    glFrontFace(GL_CW);
+    Program current = PROGRAM_COUNT;
+    for (const auto& d : f.opaqueDraws) {
+        if (d.program != current) {
+            SetSceneUniforms(d.program, f);
+            current = d.program;
+        }
+        DrawInstanced(d.mesh, d.first, d.count);
+    }
+}
+
+void GlRenderBackend::DrawShadows(Frame& f) {
+    if (shadows_.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    DrawSprites(SHADOW, shadows_, f);
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderBackend::DrawSky(Frame& f) {
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);  // only where nothing was drawn (depth still at the far plane)
+    glUseProgram(programs_[SKY]);
+    glm::mat4 inv = glm::inverse(f.viewProjection);
+    glUniformMatrix4fv(Uniform(SKY, "uInvViewProj"), 1, GL_FALSE, &inv[0][0]);
+    glUniform3fv(Uniform(SKY, "uCameraPos"), 1, &f.cameraPosition[0]);
+    glUniform3fv(Uniform(SKY, "uTop"), 1, &f.skyTop[0]);
+    glUniform3fv(Uniform(SKY, "uBottom"), 1, &f.skyBottom[0]);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderBackend::DrawTransparent(Frame& f) {
+    if (f.transparentDraws.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);  // zones and gates are seen from inside too
+    SetSceneUniforms(UNLIT, f);
+    for (const auto& d : f.transparentDraws) DrawInstanced(d.mesh, d.first, d.count);
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderBackend::DrawSprites(Program p, std::vector<Sprite>& sprites, Frame& f) {
+    if (sprites.empty()) return;
+    glUseProgram(programs_[p]);
+    glUniformMatrix4fv(Uniform(p, "uViewProj"), 1, GL_FALSE, &f.viewProjection[0][0]);
+    glUniform3fv(Uniform(p, "uRight"), 1, &f.cameraRight[0]);
+    glUniform3fv(Uniform(p, "uUp"), 1, &f.cameraUp[0]);
+    glBindVertexArray(spriteVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprites.size() * sizeof(Sprite)),
+                 sprites.data(), GL_STREAM_DRAW);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Sprite),
+                          reinterpret_cast<void*>(offsetof(Sprite, a)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Sprite),
+                          reinterpret_cast<void*>(offsetof(Sprite, b)));
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(sprites.size()));
+    ++drawCalls_;
+}
+
+void GlRenderBackend::DrawParticles(World& world, Frame& f) {
+    additive_.clear();
+    alpha_.clear();
+    std::vector<std::pair<float, Sprite>> sorted;
+    for (ParticleSystem* ps : world.FindObjectsOfType<ParticleSystem>()) {
+        if (!ps->Enabled()) continue;
+        for (const Particle& p : ps->Particles()) {
+            Sprite s{glm::vec4(p.position, p.size), p.color};
+            if (ps->additive)
+                additive_.push_back(s);
+            else
+                sorted.push_back({glm::dot(p.position - f.cameraPosition, f.cameraForward), s});
+        }
+    }
+    if (additive_.empty() && sorted.empty()) return;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& s : sorted) alpha_.push_back(s.second);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    DrawSprites(PARTICLES, alpha_, f);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    DrawSprites(PARTICLES, additive_, f);
+    glDepthMask(GL_TRUE);
+}
+
+std::vector<uint8_t> GlRenderBackend::ReadPixels() const {
+    const size_t w = static_cast<size_t>(viewport_.x), h = static_cast<size_t>(viewport_.y);
+    std::vector<uint8_t> raw(w * h * 4), out(w * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, viewport_.x, viewport_.y, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    for (size_t y = 0; y < h; ++y) {  // GL's first row is the bottom one
+        std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>((h - 1 - y) * w * 4), w * 4,
+                    out.begin() + static_cast<std::ptrdiff_t>(y * w * 4));
+    }
+    for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+    return out;
+}
+
+}  // namespace eng::gl

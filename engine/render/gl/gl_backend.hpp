@@ -1,0 +1,102 @@
+// The GLES 3 backend: draws the render data model of a world. Meshes are instanced by
+// primitive and program (a level is a few dozen draw calls), transparent objects are
+// sorted back to front, particles are camera-facing billboards, blob shadows lie on
+// the floor under the renderers that cast them, and the UI is drawn last, in one call.
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/gl/gl.hpp"
+#include "engine/render/gl/ui_atlas.hpp"
+#include "engine/render/render.hpp"
+
+namespace eng {
+class UiSystem;
+struct UiDrawItem;
+}  // namespace eng
+
+namespace eng::gl {
+
+class GlRenderBackend : public RenderBackend {
+public:
+    // Needs a current GLES 3 context. Throws ShaderError when a program does not build.
+    explicit GlRenderBackend(const std::string& fontPath);
+    ~GlRenderBackend() override;
+    GlRenderBackend(const GlRenderBackend&) = delete;
+    GlRenderBackend& operator=(const GlRenderBackend&) = delete;
+
+    void SetViewport(glm::ivec2 pixels) { viewport_ = glm::max(pixels, glm::ivec2(1)); }
+    glm::ivec2 Viewport() const { return viewport_; }
+    void Render(World& world) override;
+    int DrawCalls() const override { return drawCalls_; }
+    // The last frame as RGBA rows, top row first.
+    std::vector<uint8_t> ReadPixels() const;
+    // Why text is not drawn (no font), or empty.
+    const std::string& FontError() const { return atlas_.Error(); }
+
+    struct Instance {
+        glm::vec4 model[4];
+        glm::vec4 color;
+        glm::vec4 emission;
+        glm::vec4 params;  // x: dissolve amount
+    };
+    struct Sprite {  // a particle or a blob shadow
+        glm::vec4 a;
+        glm::vec4 b;
+    };
+    struct UiVertex {
+        glm::vec2 position;
+        glm::vec2 uv;
+        glm::vec4 color;
+    };
+
+private:
+    enum Program { LIT, DISSOLVE, UNLIT, SKY, PARTICLES, SHADOW, UI, PROGRAM_COUNT };
+    static constexpr int MESH_COUNT = 7;
+    struct Mesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+        glm::vec3 center{0};
+        float radius = 0;
+    };
+    struct Frame;
+
+    void BuildPrograms();
+    void BuildMeshes();
+    void BuildAtlas(const std::string& fontPath);
+    GLint Uniform(Program p, const char* name) const;
+
+    void Collect(World& world, Frame& f);
+    void CollectShadows(Frame& f);
+    void DrawBatches(Frame& f);
+    void DrawInstanced(int mesh, size_t first, size_t count);
+    void DrawShadows(Frame& f);
+    void DrawSky(Frame& f);
+    void DrawTransparent(Frame& f);
+    void DrawParticles(World& world, Frame& f);
+    void DrawSprites(Program p, std::vector<Sprite>& sprites, Frame& f);
+    void SetSceneUniforms(Program p, const Frame& f);
+    void DrawUi(World& world, const Frame& f);
+    void AddImage(const UiDrawItem& item);
+    void AddText(const UiDrawItem& item);
+    void AddQuad(glm::vec2 a, glm::vec2 b, glm::vec2 uvA, glm::vec2 uvB, glm::vec4 color);
+
+    std::array<GLuint, PROGRAM_COUNT> programs_{};
+    std::array<Mesh, MESH_COUNT> meshes_{};
+    GLuint instanceBuffer_ = 0, spriteBuffer_ = 0, cornerBuffer_ = 0, spriteVao_ = 0;
+    GLuint uiVao_ = 0, uiBuffer_ = 0, atlasTexture_ = 0, skyVao_ = 0;
+    UiAtlas atlas_;
+    glm::ivec2 viewport_{1, 1};
+    int drawCalls_ = 0;
+    int dissolveId_ = 0;
+
+    // Reused from frame to frame.
+    std::vector<Instance> instances_;
+    std::vector<Sprite> additive_, alpha_, shadows_;
+    std::vector<UiVertex> ui_;
+    std::unique_ptr<Frame> frame_;
+};
+
+}  // namespace eng::gl

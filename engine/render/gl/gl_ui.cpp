@@ -1,0 +1,172 @@
+// The UI pass: the UI system's draw list becomes one vertex buffer of screen-pixel
+// triangles over the atlas. Elements of world-space canvases are projected through the
+// camera first, so they stand where the 3D scene puts them.
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+
+#include "engine/render/gl/frame.hpp"
+#include "engine/render/gl/gl_backend.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace eng::gl {
+
+namespace {
+
+glm::vec2 Lerp(glm::vec2 a, glm::vec2 b, glm::vec2 t) { return a + (b - a) * t; }
+
+// Where a ray from the rectangle's centre at `angle` leaves it.
+glm::vec2 RectEdge(const UiRect& r, float angle) {
+    glm::vec2 half = r.Size() * 0.5f;
+    glm::vec2 d(std::cos(angle), std::sin(angle));
+    float sx = std::fabs(d.x) > 1e-6f ? half.x / std::fabs(d.x) : 1e30f;
+    float sy = std::fabs(d.y) > 1e-6f ? half.y / std::fabs(d.y) : 1e30f;
+    return r.Center() + d * std::min(sx, sy);
+}
+
+}  // namespace
+
+void GlRenderBackend::AddQuad(glm::vec2 a, glm::vec2 b, glm::vec2 uvA, glm::vec2 uvB,
+                              glm::vec4 color) {
+    UiVertex v00{a, uvA, color}, v10{{b.x, a.y}, {uvB.x, uvA.y}, color};
+    UiVertex v11{b, uvB, color}, v01{{a.x, b.y}, {uvA.x, uvB.y}, color};
+    ui_.insert(ui_.end(), {v00, v10, v11, v00, v11, v01});
+}
+
+void GlRenderBackend::AddImage(const UiDrawItem& item) {
+    glm::vec2 uvMin = atlas_.WhiteUv(), uvMax = atlas_.WhiteUv();
+    if (!item.sprite.empty()) atlas_.SpriteUv(item.sprite, uvMin, uvMax);
+    const UiRect& r = item.rect;
+    glm::vec2 size = r.Size();
+    if (size.x <= 0 || size.y <= 0 || item.color.a <= 0) return;
+    float fill = std::clamp(item.fillAmount, 0.0f, 1.0f);
+    auto uvAt = [&](glm::vec2 p) { return Lerp(uvMin, uvMax, (p - r.min) / size); };
+
+    if (item.imageType != ImageType::Filled || fill >= 1) {
+        AddQuad(r.min, r.max, uvMin, uvMax, item.color);
+        return;
+    }
+    if (fill <= 0) return;
+    if (item.fillMethod == FillMethod::Horizontal || item.fillMethod == FillMethod::Vertical) {
+        int axis = item.fillMethod == FillMethod::Horizontal ? 0 : 1;
+        glm::vec2 a = r.min, b = r.max;
+        if (item.fillOrigin == 1)
+            a[axis] = r.max[axis] - size[axis] * fill;
+        else
+            b[axis] = r.min[axis] + size[axis] * fill;
+        AddQuad(a, b, uvAt(a), uvAt(b), item.color);
+        return;
+    }
+    // Radial: a fan from the centre, starting at the origin's side, through every corner
+    // the sweep passes so the edges stay straight.
+    const float starts[] = {glm::half_pi<float>(), 0, -glm::half_pi<float>(), glm::pi<float>()};
+    float start = starts[std::clamp(item.fillOrigin, 0, 3)];
+    float dir = item.fillClockwise ? -1.0f : 1.0f;
+    float sweep = fill * glm::two_pi<float>();
+    std::vector<float> steps = {0, sweep};
+    glm::vec2 half = size * 0.5f;
+    for (glm::vec2 corner : {glm::vec2(half.x, half.y), glm::vec2(-half.x, half.y),
+                             glm::vec2(-half.x, -half.y), glm::vec2(half.x, -half.y)}) {
+        float a = std::atan2(corner.y, corner.x);
+        // The corner's distance along the sweep, in [0, 2 pi).
+        float along = std::fmod((a - start) * dir + 4 * glm::two_pi<float>(), glm::two_pi<float>());
+        if (along > 0 && along < sweep) steps.push_back(along);
+    }
+    std::sort(steps.begin(), steps.end());
+    glm::vec2 c = r.Center();
+    for (size_t i = 0; i + 1 < steps.size(); ++i) {
+        glm::vec2 p0 = RectEdge(r, start + dir * steps[i]);
+        glm::vec2 p1 = RectEdge(r, start + dir * steps[i + 1]);
+        ui_.push_back({c, uvAt(c), item.color});
+        ui_.push_back({p0, uvAt(p0), item.color});
+        ui_.push_back({p1, uvAt(p1), item.color});
+    }
+}
+
+void GlRenderBackend::AddText(const UiDrawItem& item) {
+    if (!atlas_.HasFont() || item.text.empty() || item.fontSize <= 0 || item.color.a <= 0) return;
+    const float scale = item.fontSize / UiAtlas::BAKE_PX;
+    std::vector<std::vector<uint32_t>> lines(1);
+    for (uint32_t cp : DecodeUtf8(item.text)) {
+        if (cp == '\n')
+            lines.emplace_back();
+        else if (cp != '\r')
+            lines.back().push_back(cp);
+    }
+    const float lineHeight = atlas_.LineGap() * scale;
+    const float blockHeight = lineHeight * static_cast<float>(lines.size());
+    const int align = static_cast<int>(item.alignment);
+    const int column = align % 3, row = align / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    const UiRect& r = item.rect;
+    float top = row == 0   ? r.max.y
+                : row == 1 ? r.Center().y + blockHeight * 0.5f
+                           : r.min.y + blockHeight;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        float width = 0;
+        for (uint32_t cp : lines[li])
+            if (const Glyph* g = atlas_.Find(cp)) width += g->advance * scale;
+        float pen = column == 0   ? r.min.x
+                    : column == 1 ? r.Center().x - width * 0.5f
+                                  : r.max.x - width;
+        float baseline = top - atlas_.Ascent() * scale - lineHeight * static_cast<float>(li);
+        for (uint32_t cp : lines[li]) {
+            const Glyph* g = atlas_.Find(cp);
+            if (!g) continue;
+            if (g->size.x > 0 && g->size.y > 0) {
+                glm::vec2 topLeft(pen + g->offset.x * scale, baseline - g->offset.y * scale);
+                glm::vec2 a(topLeft.x, topLeft.y - g->size.y * scale),
+                    b(topLeft.x + g->size.x * scale, topLeft.y);
+                // Glyph rows run down the texture: the bottom edge samples uvMax.y.
+                AddQuad(a, b, {g->uvMin.x, g->uvMax.y}, {g->uvMax.x, g->uvMin.y}, item.color);
+            }
+            pen += g->advance * scale;
+        }
+    }
+}
+
+void GlRenderBackend::DrawUi(World& world, const Frame& f) {
+    UiSystem* ui = world.Find<UiSystem>();
+    if (!ui) return;
+    ui_.clear();
+    const glm::vec2 screen(viewport_);
+    for (const UiDrawItem& item : ui->DrawList()) {
+        size_t first = ui_.size();
+        if (item.kind == UiDrawItem::Kind::Image)
+            AddImage(item);
+        else
+            AddText(item);
+        if (!item.worldSpace || first == ui_.size()) continue;
+        // Canvas units -> world -> screen pixels; an element behind the camera is dropped.
+        bool visible = f.hasCamera;
+        glm::mat4 toClip = f.viewProjection * item.canvasToWorld;
+        for (size_t i = first; visible && i < ui_.size(); ++i) {
+            glm::vec4 clip = toClip * glm::vec4(ui_[i].position, 0, 1);
+            if (clip.w < f.nearClip) {
+                visible = false;
+                break;
+            }
+            glm::vec2 ndc = glm::vec2(clip) / clip.w;
+            ui_[i].position = (ndc * 0.5f + 0.5f) * screen;
+        }
+        if (!visible) ui_.resize(first);
+    }
+    if (ui_.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(programs_[UI]);
+    glUniform2f(Uniform(UI, "uScreen"), screen.x, screen.y);
+    glUniform1i(Uniform(UI, "uAtlas"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_.size() * sizeof(UiVertex)),
+                 ui_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(ui_.size()));
+    ++drawCalls_;
+    glEnable(GL_DEPTH_TEST);
+}
+
+}  // namespace eng::gl

@@ -1,0 +1,216 @@
+// The GLES 3 backend on a real context: under the DISPLAY given, or on a private Xvfb
+// server started for the test. Skipped where neither is available.
+#ifdef ERADASH_HAS_DESKTOP
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "engine/input/input.hpp"
+#include "engine/render/gl/gl_backend.hpp"
+#include "engine/render/gl/shader.hpp"
+#include "engine/render/render.hpp"
+
+namespace {
+
+using eng::gl::ShaderError;
+using eng::gl::ShaderSource;
+
+// Owns an Xvfb server for the lifetime of the test when there is no display already.
+class PrivateDisplay {
+public:
+    bool Start(std::string& why) {
+        if (const char* d = std::getenv("DISPLAY"); d && *d) return true;
+        int fds[2];
+        if (pipe(fds) != 0) {
+            why = "no pipe";
+            return false;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) {
+            why = "Xvfb is not installed or did not start";
+            return false;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        return true;
+    }
+    ~PrivateDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            unsetenv("DISPLAY");
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class GlContext : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!display_.Start(why)) GTEST_SKIP() << why;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        window_ = SDL_CreateWindow("test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        context_ = SDL_GL_CreateContext(window_);
+        ASSERT_NE(context_, nullptr) << SDL_GetError();
+    }
+    void TearDown() override {
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+    PrivateDisplay display_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+};
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+TEST_F(GlContext, EveryBuiltinShaderCompilesAndLinks) {
+    ASSERT_FALSE(eng::gl::BuiltinShaders().empty());
+    for (const auto& s : eng::gl::BuiltinShaders()) {
+        GLuint program = 0;
+        try {
+            program = eng::gl::CompileProgram(s);
+        } catch (const ShaderError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_NE(program, 0u) << s.name;
+        glDeleteProgram(program);
+    }
+}
+
+TEST_F(GlContext, BrokenShadersFailWithTheDriversLog) {
+    const ShaderSource& lit = eng::gl::BuiltinShader("lit");
+    struct Case {
+        ShaderSource source;
+        const char* stage;
+    };
+    const Case cases[] = {
+        {{"no-semicolon", lit.vertex,
+          "#version 300 es\nprecision highp float;\nout vec4 c;\nvoid main() { c = vec4(1.0) }\n"},
+         "compile (fragment)"},
+        {{"bad-vertex", "#version 300 es\nvoid main() { gl_Position = undefinedThing; }\n",
+          lit.fragment},
+         "compile (vertex)"},
+        // Each stage compiles; the varyings disagree in type, which only linking sees.
+        {{"mismatch",
+          "#version 300 es\nout vec3 v;\nvoid main() { v = vec3(0.0); gl_Position = vec4(0.0); }\n",
+          "#version 300 es\nprecision highp float;\nin vec4 v;\nout vec4 c;\nvoid main() { c = v; "
+          "}\n"},
+         "link"},
+    };
+    for (const auto& c : cases) {
+        try {
+            eng::gl::CompileProgram(c.source);
+            ADD_FAILURE() << c.source.name << " built";
+        } catch (const ShaderError& e) {
+            std::string what = e.what();
+            EXPECT_NE(what.find(c.source.name), std::string::npos) << what;
+            EXPECT_NE(what.find(c.stage), std::string::npos) << what;
+            EXPECT_NE(e.driverLog.find_first_not_of(" \n"), std::string::npos) << c.source.name;
+            EXPECT_NE(what.find(e.driverLog), std::string::npos) << what;
+            EXPECT_NE(Lower(e.driverLog).find("error"), std::string::npos) << e.driverLog;
+        }
+    }
+}
+
+// Draws a tiny scene into an offscreen target and looks at the pixels.
+TEST_F(GlContext, DrawsInstancedMeshesSkyAndUi) {
+    const int W = 64, H = 64;
+    GLuint fbo, colour, depth;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, W, H);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, W, H);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER),
+              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    eng::World world;
+    world.Get<eng::Input>().SetScreenSize({W, H});
+    auto* camObject = world.CreateObject("Camera");
+    camObject->SetTag("MainCamera");
+    auto* cam = camObject->AddComponent<eng::Camera>();
+    cam->skyTop = cam->skyBottom = {0, 0, 1, 1};  // a plain blue sky
+    // Twenty red boxes in a row straight ahead, one blue-emissive unlit sphere off to the left.
+    for (int i = 0; i < 20; ++i) {
+        auto* o = world.CreateObject("Box");
+        o->GetTransform().SetPosition({0, 0, 5.0f + static_cast<float>(i)});
+        auto* r = o->AddComponent<eng::MeshRenderer>();
+        r->material.shader = "unlit";
+        r->material.color = {1, 0, 0, 1};
+    }
+    auto gone = world.CreateObject("Gone");
+    gone->GetTransform().SetPosition({0, 0, 3});
+    auto* goneRenderer = gone->AddComponent<eng::MeshRenderer>();
+    goneRenderer->material.shader = "dissolve";
+    goneRenderer->material.SetFloat(eng::Material::PropertyToID("DissolveAmount"),
+                                    1);  // fully dissolved: not drawn
+
+    auto backend = std::make_unique<eng::gl::GlRenderBackend>("/nonexistent/font.ttf");
+    EXPECT_FALSE(backend->FontError().empty());  // no font: the game goes on without text
+    backend->SetViewport({W, H});
+    auto* raw = backend.get();
+    world.Get<eng::Renderer>().SetBackend(std::move(backend));
+    world.Frame(1 / 60.f);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // One call draws all the boxes; one the sky.
+    EXPECT_EQ(raw->DrawCalls(), 2);
+    std::vector<uint8_t> px = raw->ReadPixels();
+    auto at = [&](int x, int yFromTop) {
+        return &px[(static_cast<size_t>(yFromTop) * W + static_cast<size_t>(x)) * 4];
+    };
+    const uint8_t* centre = at(W / 2, H / 2);
+    EXPECT_GT(centre[0], 200);
+    EXPECT_LT(centre[2], 60);
+    const uint8_t* corner = at(2, 2);
+    EXPECT_LT(corner[0], 60);
+    EXPECT_GT(corner[2], 200);
+    world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteRenderbuffers(1, &depth);
+}
+
+}  // namespace
+#endif
