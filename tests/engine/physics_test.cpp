@@ -419,6 +419,7 @@ TEST_F(PhysicsTest, AFailingReportIsLoggedWithTheObjectAndOthersStillHearIt) {
     SceneObject* gate = Volume("Gate", {0, 0, 0});
     gate->GetComponent<TriggerRecorder>()->throwOnEnter = true;
     Record(gate);
+    Record(gate)->SetEnabled(false);  // a switched-off component hears nothing
     Body("Player", {0, 0, 0});
     FixedStep();
     EXPECT_EQ(Take(), (Events{"Gate Enter Player", "Gate Enter Player", "Player Enter Gate"}));
