@@ -9,8 +9,12 @@ namespace Core::Triggerables {
 class FinishLine : public Triggerable {
 public:
     eng::Transform* TargetPosition() const { return targetPosition.Get(); }
+    eng::Transform* Flag() const { return flagT.Get(); }
+    eng::SimpleAnimation* FlagAnimation() const { return flagAnim.Get(); }
     static void Reflect(eng::TypeBuilder<FinishLine>& t) {
-        t.Field("targetPosition", &FinishLine::targetPosition).Field("flagT", &FinishLine::flagT).Field("flagAnim", &FinishLine::flagAnim);
+        t.Field("targetPosition", &FinishLine::targetPosition)
+            .Field("flagT", &FinishLine::flagT)
+            .Field("flagAnim", &FinishLine::flagAnim);
     }
 
 protected:

@@ -6,6 +6,10 @@
 
 #include "engine/object/component.hpp"
 
+namespace eng {
+class SceneObject;
+}
+
 namespace Core {
 class Player;
 }
@@ -24,6 +28,11 @@ protected:
     virtual void OnPlayerStay(Player&) {}
     virtual void OnPlayerExit(Player&) {}
     static bool TryGetPlayer(Player*& player, eng::SceneObject& target);
+
+private:
+    // Runs one hook for the character on `other`, if it is the character. A fault in the
+    // hook (broken level data) is logged with this object's name; the step goes on.
+    void Report(eng::Collider& other, const char* hook, void (Triggerable::*fn)(Player&));
 };
 
 }  // namespace Core::Triggerables
