@@ -8,14 +8,24 @@
 
 namespace eng {
 
+namespace {
+// "[json.exception.parse_error.101] parse error at line 1 ..." -> "parse error at line 1 ..."
+std::string WithoutPrefix(std::string what) {
+    if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+        what = what.substr(close + 2);
+    return what;
+}
+}  // namespace
+
 std::optional<Json> ParseJson(const std::string& text, const std::string& file, Problems& problems) {
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
-            what = what.substr(close + 2);
-        problems.Add(file, "", "JSON syntax error: " + what);
+        problems.Add(file, "", "JSON syntax error: " + WithoutPrefix(e.what()));
+        return std::nullopt;
+    } catch (const Json::exception& e) {
+        // Numbers too large for a double ([1e400]) and the like.
+        problems.Add(file, "", "JSON value out of range: " + WithoutPrefix(e.what()));
         return std::nullopt;
     }
 }
@@ -169,7 +179,7 @@ public:
 
     SceneObject* PrefabInstance(const Json& j, const std::string& path, SceneObject* parent, BuildContext& ctx) {
         static const std::set<std::string> keys = {"prefab", "name", "id", "tag", "active", "transform", "override",
-                                                   "childOverrides"};
+                                                   "childOverrides", "children"};
         for (auto& [k, v] : j.items())
             if (!keys.count(k)) ctx.Problem(path + "/" + k, "unknown key \"" + k + "\"");
         const Json& nameJ = j["prefab"];
@@ -191,6 +201,15 @@ public:
         if (!root) return nullptr;
         Common(j, path, root, ctx);
         if (auto it = j.find("override"); it != j.end()) Overrides(*it, path + "/override", root, ctx);
+        // Extra children placed under the instance by the scene (a health bar over a character).
+        if (auto it = j.find("children"); it != j.end()) {
+            if (!it->is_array()) {
+                ctx.Expected(path + "/children", "a list", *it);
+            } else {
+                for (size_t i = 0; i < it->size(); ++i)
+                    Object((*it)[i], path + "/children/" + std::to_string(i), root, ctx);
+            }
+        }
         if (auto it = j.find("childOverrides"); it != j.end()) {
             if (!it->is_object()) {
                 ctx.Expected(path + "/childOverrides", "an object of child paths", *it);

@@ -129,11 +129,12 @@ struct Bot::Impl {
 };
 
 Bot::Bot(eng::World& world) : world_(world) {
-    hook_ = world_.AddPhaseHook(eng::Phase::Input, [this] { Tick(); });
+    // Fed like a finger on the glass: the bot's events become this frame's input.
+    hook_ = world_.Get<eng::Input>().AddFeeder([this] { Tick(); });
 }
 
 Bot::~Bot() {
-    world_.RemovePhaseHook(hook_);
+    if (auto* input = world_.Find<eng::Input>()) input->RemoveFeeder(hook_);
     delete impl_;
 }
 
@@ -411,7 +412,9 @@ void Bot::Tick() {
             }
             // Where to be: the next waypoint, around anything in the way.
             const Level& L = s.level;
-            float margin = L.halfWidth + 0.15f;
+            // Pickups spin, so their boxes sweep wider than they read when the plan is made.
+            float margin = L.halfWidth + 0.4f;
+            const float zPad = L.halfWidth + 0.6f;
             float desired = p.x;
             const Waypoint* next = nullptr;
             for (auto& w : s.route)
@@ -445,7 +448,7 @@ void Bot::Tick() {
             hazards.insert(hazards.end(), L.optionalZones.begin(), L.optionalZones.end());
             float look = L.moveSpeed * 1.2f;
             for (const auto& h : hazards) {
-                if (h.z1 + L.halfWidth < p.z || h.z0 - L.halfWidth > p.z + look) continue;
+                if (h.z1 + zPad < p.z || h.z0 - zPad > p.z + look) continue;
                 float lo = h.x0 - margin, hi = h.x1 + margin;
                 bool inside = desired > lo && desired < hi;
                 bool crossing = (p.x <= lo && desired >= hi) || (p.x >= hi && desired <= lo);
