@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/data/builder.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/gl/gl_backend.hpp"
 #include "engine/render/gl/shader.hpp"
 #include "engine/render/render.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace {
 
@@ -148,25 +150,58 @@ TEST_F(GlContext, BrokenShadersFailWithTheDriversLog) {
     }
 }
 
+// An offscreen colour and depth target, so a test sees exactly what was drawn.
+class Target {
+public:
+    Target(int w, int h) : w_(w), h_(h) {
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glGenRenderbuffers(1, &colour_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+        glGenRenderbuffers(1, &depth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    }
+    ~Target() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo_);
+        glDeleteRenderbuffers(1, &colour_);
+        glDeleteRenderbuffers(1, &depth_);
+    }
+    bool Complete() const {
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    // Installs a GL backend drawing into this target in the world; returns it.
+    eng::gl::GlRenderBackend* Install(eng::World& world, const std::string& font) {
+        world.Get<eng::Input>().SetScreenSize({w_, h_});
+        auto backend = std::make_unique<eng::gl::GlRenderBackend>(font);
+        backend->SetViewport({w_, h_});
+        auto* raw = backend.get();
+        world.Get<eng::Renderer>().SetBackend(std::move(backend));
+        return raw;
+    }
+    // Pixel at x, y with y up from the bottom row, as the UI counts.
+    static const uint8_t* At(const std::vector<uint8_t>& px, int w, int h, int x, int yUp) {
+        return &px[(static_cast<size_t>(h - 1 - yUp) * static_cast<size_t>(w) +
+                    static_cast<size_t>(x)) *
+                   4];
+    }
+
+private:
+    int w_, h_;
+    GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
+};
+
 // Draws a tiny scene into an offscreen target and looks at the pixels.
 TEST_F(GlContext, DrawsInstancedMeshesSkyAndUi) {
     const int W = 64, H = 64;
-    GLuint fbo, colour, depth;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, W, H);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, W, H);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER),
-              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    Target target(W, H);
+    ASSERT_TRUE(target.Complete());
 
     eng::World world;
-    world.Get<eng::Input>().SetScreenSize({W, H});
     auto* camObject = world.CreateObject("Camera");
     camObject->SetTag("MainCamera");
     auto* cam = camObject->AddComponent<eng::Camera>();
@@ -186,11 +221,8 @@ TEST_F(GlContext, DrawsInstancedMeshesSkyAndUi) {
     goneRenderer->material.SetFloat(eng::Material::PropertyToID("DissolveAmount"),
                                     1);  // fully dissolved: not drawn
 
-    auto backend = std::make_unique<eng::gl::GlRenderBackend>("/nonexistent/font.ttf");
-    EXPECT_FALSE(backend->FontError().empty());  // no font: the game goes on without text
-    backend->SetViewport({W, H});
-    auto* raw = backend.get();
-    world.Get<eng::Renderer>().SetBackend(std::move(backend));
+    auto* raw = target.Install(world, "/nonexistent/font.ttf");
+    EXPECT_FALSE(raw->FontError().empty());  // no font: the game goes on without text
     world.Frame(1 / 60.f);
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     // One call draws all the boxes; one the sky.
@@ -206,10 +238,71 @@ TEST_F(GlContext, DrawsInstancedMeshesSkyAndUi) {
     EXPECT_LT(corner[0], 60);
     EXPECT_GT(corner[2], 200);
     world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteRenderbuffers(1, &depth);
+}
+
+TEST_F(GlContext, FillsImagesTheWayTheirFillSettingsSay) {
+    eng::RegisterUiEngineTypes();
+    const int S = 64;
+    Target target(S, S);
+    ASSERT_TRUE(target.Complete());
+    // One full-screen white image per case; the canvas is one unit per pixel.
+    struct Probe {
+        int x, y;
+        bool filled;
+    };
+    struct Case {
+        const char* name;
+        const char* image;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"radial from the right, clockwise, 0.6",
+         R"({"color": "#ffffff", "type": "Filled", "fillMethod": "Radial360", "fillOrigin": 1, "fillAmount": 0.6})",
+         // Sweeps down through the bottom half, then 36 degrees up the left side.
+         {{48, 16, true},
+          {16, 16, true},
+          {48, 48, false},
+          {4, 36, true},
+          {16, 60, false},
+          {60, 36, false}}},
+        {"radial from the top, counter-clockwise, 0.25",
+         R"({"color": "#ffffff", "type": "Filled", "fillMethod": "Radial360", "fillOrigin": 0, "fillClockwise": false,
+            "fillAmount": 0.25})",
+         {{16, 48, true}, {48, 48, false}, {16, 16, false}, {48, 16, false}}},
+        {"horizontal from the right, half",
+         R"({"color": "#ffffff", "type": "Filled", "fillMethod": "Horizontal", "fillOrigin": 1, "fillAmount": 0.5})",
+         {{48, 8, true}, {48, 56, true}, {16, 8, false}, {16, 56, false}}},
+        {"vertical from the bottom, a quarter",
+         R"({"color": "#ffffff", "type": "Filled", "fillMethod": "Vertical", "fillAmount": 0.25})",
+         {{8, 8, true}, {56, 8, true}, {8, 24, false}, {56, 56, false}}},
+        {"nothing filled",
+         R"({"color": "#ffffff", "type": "Filled", "fillAmount": 0})",
+         {{32, 32, false}, {2, 2, false}}},
+        {"simple ignores the fill amount",
+         R"({"color": "#ffffff", "fillAmount": 0.1})",
+         {{2, 2, true}, {60, 60, true}}},
+    };
+    for (const auto& c : cases) {
+        eng::World world;
+        std::string doc = R"({"objects": [{"name": "Canvas", "components": {
+            "Canvas": {"referenceResolution": [64, 64]}, "RectTransform": {}},
+            "children": [{"name": "Image", "components": {
+                "RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                "Image": )" +
+                          std::string(c.image) + "}}]}]}";
+        auto built = eng::BuildSceneDocument(world, eng::Json::parse(doc), "fill.json");
+        ASSERT_TRUE(built.Ok()) << built.problems.Report();
+        world.Commit(std::move(built), nullptr, nullptr);
+        auto* backend = target.Install(world, "/nonexistent/font.ttf");
+        world.Frame(1 / 60.f);
+        std::vector<uint8_t> px = backend->ReadPixels();
+        for (const auto& p : c.probes) {
+            const uint8_t* v = Target::At(px, S, S, p.x, p.y);
+            EXPECT_EQ(v[1] > 128, p.filled)
+                << c.name << " at " << p.x << "," << p.y << ": " << int(v[1]);
+        }
+        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
+    }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <map>
 #include <optional>
 
+#include "engine/audio/audio.hpp"
 #include "engine/input/input.hpp"
+#include "engine/platform/sdl/openal_audio.hpp"
 #include "engine/platform/sdl/screenshot.hpp"
 #include "engine/render/gl/gl_backend.hpp"
 #include "engine/render/gl/shader.hpp"
@@ -184,6 +186,8 @@ int Desktop::Open() {
         std::fprintf(stderr, "eradash: %s\n", e.what());
         return 1;
     }
+    // Without a sound device the game plays on, silent.
+    if (auto audio = CreateOpenAlBackend()) world_.Get<Audio>().SetBackend(std::move(audio));
     RefreshSize();
     return 0;
 }

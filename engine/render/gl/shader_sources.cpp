@@ -54,10 +54,11 @@ vec3 Shade(vec3 base) {
     vec3 n = normalize(vNormal);
     vec3 toLight = -normalize(uLightDir);
     vec3 toEye = normalize(uCameraPos - vWorldPos);
-    // Wrapped diffuse: the dark side is not black, which suits the flat toy look.
-    float diffuse = clamp((dot(n, toLight) + 0.25) / 1.25, 0.0, 1.0);
-    float rim = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), 3.0) * 0.35;
-    vec3 lit = base * (uAmbient + uLightColor * diffuse) + rim * mix(uLightColor, vec3(1.0), 0.5);
+    // Wrapped diffuse: the dark side is not black, which suits the flat toy look. The
+    // direct light is held below full so that lit tops keep their colour.
+    float diffuse = clamp((dot(n, toLight) + 0.2) / 1.2, 0.0, 1.0);
+    float rim = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), 3.0) * 0.3;
+    vec3 lit = base * (uAmbient + uLightColor * diffuse * 0.75) + rim * mix(uLightColor, vec3(1.0), 0.5) * 0.6;
     return lit;
 }
 vec3 Fog(vec3 color) {
