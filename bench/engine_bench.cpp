@@ -3,11 +3,35 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "engine/event/event.hpp"
 #include "engine/log/log.hpp"
 #include "engine/loop/world.hpp"
+
+// The baseline types have external linkage so that the compiler cannot prove Plain to be
+// the only implementation and turn the calls into direct ones.
+namespace enginebench {
+struct PlainBase {
+    virtual ~PlainBase() = default;
+    virtual void Update() = 0;
+};
+// A real call, as the frame loop makes one.
+struct Plain : PlainBase {
+    [[gnu::noinline]] void Update() override { ++ticks; }
+    int ticks = 0;
+};
+// The only implementation of its base: the compiler may inline it into the loop.
+struct InlinableBase {
+    virtual ~InlinableBase() = default;
+    virtual void Update() = 0;
+};
+struct Inlinable : InlinableBase {
+    void Update() override { ++ticks; }
+    int ticks = 0;
+};
+}  // namespace enginebench
 
 namespace {
 
@@ -20,42 +44,43 @@ public:
     int ticks = 0;
 };
 
-struct PlainBase {
-    virtual ~PlainBase() = default;
-    virtual void Update() = 0;
-};
-struct Plain : PlainBase {
-    void Update() override { ++ticks; }
-    int ticks = 0;
-};
-
-void BM_FrameWith1000UpdatingObjects(benchmark::State& state) {
+// One whole frame of a world of `range(0)` objects, each with a trivial Update.
+void BM_Frame(benchmark::State& state) {
     eng::World world;
+    const int objects = static_cast<int>(state.range(0));
     std::vector<Ticker*> tickers;
-    for (int i = 0; i < OBJECTS; ++i)
+    for (int i = 0; i < objects; ++i)
         tickers.push_back(world.CreateObject("Ticker")->AddComponent<Ticker>());
     world.Frame(1 / 60.f);  // every component started
     for (auto _ : state) {
         world.Frame(1 / 60.f);
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(tickers.front()->ticks);
-    state.SetItemsProcessed(state.iterations() * OBJECTS);
+    if (!tickers.empty()) benchmark::DoNotOptimize(tickers.front()->ticks);
+    state.SetItemsProcessed(state.iterations() * objects);
 }
-BENCHMARK(BM_FrameWith1000UpdatingObjects);
+BENCHMARK(BM_Frame)->Arg(0)->Arg(OBJECTS);
 
-// The same work as plain virtual calls on separately allocated objects: the floor the
-// frame loop is measured against.
+// The same work as a plain loop of virtual calls on separately allocated objects: the
+// floor the frame loop is measured against. <true>: each call a real call; <false>: the
+// compiler may turn them into inlined increments.
+template <bool REAL_CALLS>
 void BM_Plain1000VirtualCalls(benchmark::State& state) {
-    std::vector<std::unique_ptr<PlainBase>> objects;
-    for (int i = 0; i < OBJECTS; ++i) objects.push_back(std::make_unique<Plain>());
+    using Base = std::conditional_t<REAL_CALLS, enginebench::PlainBase, enginebench::InlinableBase>;
+    using Type = std::conditional_t<REAL_CALLS, enginebench::Plain, enginebench::Inlinable>;
+    std::vector<std::unique_ptr<Base>> objects;
+    for (int i = 0; i < OBJECTS; ++i) {
+        objects.push_back(std::make_unique<Type>());
+        benchmark::DoNotOptimize(objects.back().get());
+    }
     for (auto _ : state) {
         for (auto& o : objects) o->Update();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * OBJECTS);
 }
-BENCHMARK(BM_Plain1000VirtualCalls);
+BENCHMARK(BM_Plain1000VirtualCalls<true>)->Name("BM_Plain1000VirtualCalls");
+BENCHMARK(BM_Plain1000VirtualCalls<false>)->Name("BM_Plain1000InlinedVirtualCalls");
 
 void BM_EventRaiseTo10Subscribers(benchmark::State& state) {
     eng::World world;

@@ -59,6 +59,10 @@ void World::SafeCall(Component* c, const char* hook, void (Component::*fn)()) {
     }
 }
 
+void World::RefreshRunnable(Component* c) {
+    c->runnable_ = c->IsAlive() && c->enabled_ && c->owner_ && c->owner_->activeInHierarchy_;
+}
+
 void World::RunCreate(Component* c) {
     if (c->created_) return;
     c->created_ = true;
@@ -84,6 +88,7 @@ void World::OnComponentAdded(Component* c) {
 }
 
 void World::OnActivated(SceneObject* o) {
+    for (auto& cp : o->components_) RefreshRunnable(cp.get());
     for (size_t i = 0; i < o->components_.size(); ++i) {
         Component* c = o->components_[i].get();
         if (!c->created_) {
@@ -97,6 +102,7 @@ void World::OnActivated(SceneObject* o) {
 }
 
 void World::OnDeactivated(SceneObject* o) {
+    for (auto& cp : o->components_) RefreshRunnable(cp.get());
     for (auto& cp : o->components_) {
         Component* c = cp.get();
         routines.StopAll(c);
@@ -108,6 +114,7 @@ void World::OnDeactivated(SceneObject* o) {
 }
 
 void World::OnComponentEnabledChanged(Component* c) {
+    RefreshRunnable(c);
     if (!c->owner_->registered_ || !c->created_) return;
     if (c->IsActiveAndEnabled() && !c->enabledNotified_) {
         c->enabledNotified_ = true;
@@ -224,7 +231,10 @@ void World::DestroyImmediate(SceneObject* object) {
         }
     }
     for (SceneObject* o : subtree) {
-        for (auto& cp : o->components_) cp->MarkDead();
+        for (auto& cp : o->components_) {
+            cp->MarkDead();
+            cp->runnable_ = false;
+        }
         o->MarkDead();
         o->activeInHierarchy_ = false;
     }
@@ -250,6 +260,7 @@ void World::ProcessDestroyQueue() {
             }
             if (c->created_) SafeCall(c, "OnDestroy", &Component::OnDestroy);
             c->MarkDead();
+            c->runnable_ = false;
             anyDead_ = true;
         }
         auto objs = std::move(destroyQueue_);
@@ -313,6 +324,7 @@ void World::RunPendingStarts() {
             if (c->destroyRequested_ || c->owner_->destroyRequested_) continue;
             if (!c->IsActiveAndEnabled()) continue;  // queued again when it is enabled
             c->started_ = true;
+            RefreshRunnable(c);
             if (c->hooks_ & HOOK_START) SafeCall(c, "OnStart", &Component::OnStart);
             if (c->hooks_ & HOOK_UPDATE) updaters_.push_back(c);
             if (c->hooks_ & HOOK_AFTER_FRAME) afterFrame_.push_back(c);
@@ -331,8 +343,7 @@ void World::RunFixedSteps() {
         time.deltaTime = time.fixedDeltaTime;
         for (size_t i = 0, n = physicsStep_.size(); i < n; ++i) {
             Component* c = physicsStep_[i];
-            if (c->IsAlive() && c->enabled_ && c->owner_->activeInHierarchy_)
-                SafeCall(c, "PhysicsStep", &Component::PhysicsStep);
+            if (c->runnable_) SafeCall(c, "PhysicsStep", &Component::PhysicsStep);
         }
         RunPhase(Phase::FixedStep);
         accumulator_ -= fixed;
@@ -361,7 +372,7 @@ void World::Frame(float realDelta) {
 
     for (size_t i = 0, n = updaters_.size(); i < n; ++i) {
         Component* c = updaters_[i];
-        if (!c->enabled_ || !c->owner_->activeInHierarchy_ || !c->IsAlive()) continue;
+        if (!c->runnable_) continue;
         try {
             c->Update();
         } catch (const std::exception& e) {
@@ -374,8 +385,7 @@ void World::Frame(float realDelta) {
     RunPhase(Phase::Tweens);
     for (size_t i = 0, n = afterFrame_.size(); i < n; ++i) {
         Component* c = afterFrame_[i];
-        if (c->IsAlive() && c->enabled_ && c->owner_->activeInHierarchy_)
-            SafeCall(c, "AfterFrame", &Component::AfterFrame);
+        if (c->runnable_) SafeCall(c, "AfterFrame", &Component::AfterFrame);
     }
     RunPhase(Phase::AfterFrame);
     ProcessDestroyQueue();

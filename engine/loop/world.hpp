@@ -139,6 +139,7 @@ public:
     void DestroyImmediate(SceneObject* object);
 
 private:
+    static void RefreshRunnable(Component* c);
     void RunCreate(Component* c);
     void QueueStart(Component* c);
     void RunPendingStarts();

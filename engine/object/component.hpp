@@ -90,21 +90,28 @@ private:
     bool startQueued_ = false;
     bool enabledNotified_ = false;  // OnEnable delivered and not yet undone
     bool destroyRequested_ = false;
+    // Alive, enabled and active in the hierarchy, kept up to date by the world on every
+    // change of the three, so that the per-frame loops read one flag.
+    bool runnable_ = false;
 };
 
 template <class T>
 constexpr uint32_t HookMaskOf() {
     uint32_t m = 0;
-    if constexpr (!std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>) m |= HOOK_UPDATE;
+    if constexpr (!std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>)
+        m |= HOOK_UPDATE;
     if constexpr (!std::is_same_v<decltype(&T::AfterFrame), decltype(&Component::AfterFrame)>)
         m |= HOOK_AFTER_FRAME;
     if constexpr (!std::is_same_v<decltype(&T::PhysicsStep), decltype(&Component::PhysicsStep)>)
         m |= HOOK_PHYSICS_STEP;
-    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), decltype(&Component::OnTriggerEnter)> ||
-                  !std::is_same_v<decltype(&T::OnTriggerStay), decltype(&Component::OnTriggerStay)> ||
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter),
+                                  decltype(&Component::OnTriggerEnter)> ||
+                  !std::is_same_v<decltype(&T::OnTriggerStay),
+                                  decltype(&Component::OnTriggerStay)> ||
                   !std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>)
         m |= HOOK_TRIGGERS;
-    if constexpr (!std::is_same_v<decltype(&T::OnStart), decltype(&Component::OnStart)>) m |= HOOK_START;
+    if constexpr (!std::is_same_v<decltype(&T::OnStart), decltype(&Component::OnStart)>)
+        m |= HOOK_START;
     if constexpr (!std::is_same_v<decltype(&T::OnBackground), decltype(&Component::OnBackground)> ||
                   !std::is_same_v<decltype(&T::OnQuit), decltype(&Component::OnQuit)>)
         m |= HOOK_APP;

@@ -1,6 +1,9 @@
 // Object lifecycle and the order of one frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/log/log.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/object/ref.hpp"
@@ -195,6 +198,64 @@ TEST_F(CoreLifecycle, ObjectCondemnedInOnCreateNeverStarts) {
     o->SetActive(true);
     world.Frame(0.01f);
     EXPECT_EQ(Take(), "dup.OnCreate dup.after-destroy dup.OnDestroy");
+}
+
+}  // namespace
+
+namespace {
+
+// Every way of taking a component out of the frame, and of bringing it back.
+TEST(CoreLifecycleSwitches, UpdateFollowsEnabledAndActiveState) {
+    struct Case {
+        const char* what;
+        std::function<void(eng::World&, eng::SceneObject*, Probe*)> off, on;
+    };
+    const Case cases[] = {
+        {"component disabled",
+         [](eng::World&, eng::SceneObject*, Probe* p) { p->SetEnabled(false); },
+         [](eng::World&, eng::SceneObject*, Probe* p) { p->SetEnabled(true); }},
+        {"object deactivated",
+         [](eng::World&, eng::SceneObject* o, Probe*) { o->SetActive(false); },
+         [](eng::World&, eng::SceneObject* o, Probe*) { o->SetActive(true); }},
+        {"parent deactivated",
+         [](eng::World&, eng::SceneObject* o, Probe*) {
+             o->GetTransform().Parent()->Object().SetActive(false);
+         },
+         [](eng::World&, eng::SceneObject* o, Probe*) {
+             o->GetTransform().Parent()->Object().SetActive(true);
+         }},
+        {"moved under an inactive object",
+         [](eng::World& w, eng::SceneObject* o, Probe*) {
+             eng::SceneObject* off = w.CreateObject("off");
+             off->SetActive(false);
+             o->GetTransform().SetParent(&off->GetTransform());
+         },
+         [](eng::World&, eng::SceneObject* o, Probe*) { o->GetTransform().SetParent(nullptr); }},
+        {"disabled while inactive, enabled after",
+         [](eng::World&, eng::SceneObject* o, Probe* p) {
+             o->SetActive(false);
+             p->SetEnabled(false);
+             o->SetActive(true);
+         },
+         [](eng::World&, eng::SceneObject*, Probe* p) { p->SetEnabled(true); }},
+    };
+    for (const auto& c : cases) {
+        eng::World w;
+        eng::SceneObject* parent = w.CreateObject("parent");
+        eng::SceneObject* o = nullptr;
+        Probe* p = AddProbe(w, "p", &o);
+        o->GetTransform().SetParent(&parent->GetTransform());
+        w.Frame(0.001f);
+        Journal().clear();
+        c.off(w, o, p);
+        w.Frame(0.001f);
+        EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "p.Update"), 0) << c.what;
+        EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "p.AfterFrame"), 0) << c.what;
+        c.on(w, o, p);
+        Journal().clear();
+        w.Frame(0.001f);
+        EXPECT_EQ(Joined(Journal()), "p.Update p.AfterFrame") << c.what;
+    }
 }
 
 }  // namespace
