@@ -1,38 +1,53 @@
 #include "engine/data/codec.hpp"
 
+#include <cfloat>
+
 #include "engine/object/transform.hpp"
 
 namespace eng {
 
 std::string JsonKindName(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "a number";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "a list";
-        case Json::value_t::object: return "an object";
-        default: return "something else";
+        case Json::value_t::number_float:
+            return "a number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "a list";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "something else";
     }
 }
 
 namespace detail {
 
-bool ReadFloats(const Json& j, float* out, int minCount, int maxCount, BuildContext& ctx, const std::string& path) {
+bool ReadFloats(const Json& j, float* out, int minCount, int maxCount, BuildContext& ctx,
+                const std::string& path) {
     int n = j.is_array() ? static_cast<int>(j.size()) : -1;
     if (n < minCount || n > maxCount) {
-        std::string want = minCount == maxCount ? "a list of " + std::to_string(minCount) + " numbers"
-                                                : "a list of " + std::to_string(minCount) + " to " +
-                                                      std::to_string(maxCount) + " numbers";
+        std::string want = minCount == maxCount
+                               ? "a list of " + std::to_string(minCount) + " numbers"
+                               : "a list of " + std::to_string(minCount) + " to " +
+                                     std::to_string(maxCount) + " numbers";
         ctx.Expected(path, want.c_str(), j);
         return false;
     }
     for (int i = 0; i < n; ++i) {
         const Json& v = j[static_cast<size_t>(i)];
-        if (!v.is_number() || !std::isfinite(v.get<double>())) {
+        if (!v.is_number()) {
             ctx.Expected(path + "/" + std::to_string(i), "a number", v);
+            return false;
+        }
+        if (!std::isfinite(v.get<double>()) || std::abs(v.get<double>()) > FLT_MAX) {
+            ctx.Problem(path + "/" + std::to_string(i), "number out of range");
             return false;
         }
         out[i] = v.get<float>();
@@ -47,7 +62,7 @@ bool ReadHexColor(const std::string& s, glm::vec4& out) {
         int v = 0;
         for (int k = 0; k < 2; ++k) {
             char ch = s[1 + i * 2 + static_cast<size_t>(k)];
-            int d = (ch >= '0' && ch <= '9') ? ch - '0'
+            int d = (ch >= '0' && ch <= '9')   ? ch - '0'
                     : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
                     : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
                                                : -1;
@@ -62,12 +77,14 @@ bool ReadHexColor(const std::string& s, glm::vec4& out) {
 
 }  // namespace detail
 
-void Codec<glm::quat>::Read(const Json& j, glm::quat& out, BuildContext& ctx, const std::string& path) {
+void Codec<glm::quat>::Read(const Json& j, glm::quat& out, BuildContext& ctx,
+                            const std::string& path) {
     float v[3];
     if (detail::ReadFloats(j, v, 3, 3, ctx, path)) out = QuatFromEuler({v[0], v[1], v[2]});
 }
 
-void ReadRecordFields(const ClassInfo& info, void* self, const Json& j, BuildContext& ctx, const std::string& path) {
+void ReadRecordFields(const ClassInfo& info, void* self, const Json& j, BuildContext& ctx,
+                      const std::string& path) {
     if (!j.is_object()) {
         ctx.Expected(path, "an object", j);
         return;
@@ -98,7 +115,8 @@ SceneObject* BuildContext::Lookup(const std::string& ref, std::string& error) co
     if (!rest.empty()) {
         Transform* t = o->GetTransform().Find(rest);
         if (!t) {
-            error = "reference \"" + ref + "\": \"" + o->Name() + "\" has no child \"" + rest + "\"";
+            error =
+                "reference \"" + ref + "\": \"" + o->Name() + "\" has no child \"" + rest + "\"";
             return nullptr;
         }
         o = &t->Object();

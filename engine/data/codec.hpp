@@ -7,6 +7,8 @@
 // references to objects of the same file as "#id" or "#id/Child/Grandchild" (null for
 // none); prefabs by name ("effects/coin_burst").
 #pragma once
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -66,14 +68,25 @@ struct Codec<bool> {
 template <>
 struct Codec<int> {
     static void Read(const Json& j, int& out, BuildContext& ctx, const std::string& path) {
-        if (j.is_number_integer()) {
+        if (j.is_number_unsigned()) {
+            // Read as unsigned: a value above INT64_MAX would wrap to a negative one.
+            auto v = j.get<uint64_t>();
+            if (v > static_cast<uint64_t>(INT32_MAX))
+                ctx.Problem(path, "integer out of range");
+            else
+                out = static_cast<int>(v);
+        } else if (j.is_number_integer()) {
             auto v = j.get<int64_t>();
             if (v < INT32_MIN || v > INT32_MAX)
                 ctx.Problem(path, "integer out of range");
             else
                 out = static_cast<int>(v);
         } else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>()) {
-            out = static_cast<int>(j.get<double>());
+            double v = j.get<double>();
+            if (v < INT32_MIN || v > INT32_MAX)
+                ctx.Problem(path, "integer out of range");
+            else
+                out = static_cast<int>(v);
         } else {
             ctx.Expected(path, "an integer", j);
         }
@@ -85,8 +98,8 @@ struct Codec<float> {
     static void Read(const Json& j, float& out, BuildContext& ctx, const std::string& path) {
         if (j.is_number()) {
             double v = j.get<double>();
-            if (!std::isfinite(v))
-                ctx.Problem(path, "number is not finite");
+            if (!std::isfinite(v) || std::abs(v) > FLT_MAX)
+                ctx.Problem(path, "number out of range");
             else
                 out = static_cast<float>(v);
         } else {
@@ -106,7 +119,8 @@ struct Codec<std::string> {
 };
 
 namespace detail {
-bool ReadFloats(const Json& j, float* out, int minCount, int maxCount, BuildContext& ctx, const std::string& path);
+bool ReadFloats(const Json& j, float* out, int minCount, int maxCount, BuildContext& ctx,
+                const std::string& path);
 bool ReadHexColor(const std::string& s, glm::vec4& out);
 }  // namespace detail
 
@@ -170,7 +184,8 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
 
 template <class T>
 struct Codec<std::vector<T>> {
-    static void Read(const Json& j, std::vector<T>& out, BuildContext& ctx, const std::string& path) {
+    static void Read(const Json& j, std::vector<T>& out, BuildContext& ctx,
+                     const std::string& path) {
         if (!j.is_array()) {
             ctx.Expected(path, "a list", j);
             return;
@@ -179,15 +194,18 @@ struct Codec<std::vector<T>> {
         // the elements to stay where they are.
         out.clear();
         out.resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) Codec<T>::Read(j[i], out[i], ctx, path + "/" + std::to_string(i));
+        for (size_t i = 0; i < j.size(); ++i)
+            Codec<T>::Read(j[i], out[i], ctx, path + "/" + std::to_string(i));
     }
 };
 
 // Records: plain structs with a static Reflect.
-void ReadRecordFields(const ClassInfo& info, void* self, const Json& j, BuildContext& ctx, const std::string& path);
+void ReadRecordFields(const ClassInfo& info, void* self, const Json& j, BuildContext& ctx,
+                      const std::string& path);
 
 template <class T>
-struct Codec<T, std::enable_if_t<Reflectable<T> && !std::is_base_of_v<Component, T> && !std::is_enum_v<T>>> {
+struct Codec<
+    T, std::enable_if_t<Reflectable<T> && !std::is_base_of_v<Component, T> && !std::is_enum_v<T>>> {
     static const ClassInfo& Info() {
         static ClassInfo info = [] {
             ClassInfo i;
@@ -230,7 +248,8 @@ struct Codec<Ref<T>> {
                                       if (!c) {
                                           const ClassInfo* info = TypeRegistry::Global().Find<T>();
                                           return "object \"" + o->Name() + "\" has no " +
-                                                 (info ? info->name : std::string("component of that type"));
+                                                 (info ? info->name
+                                                       : std::string("component of that type"));
                                       }
                                       *target = Ref<T>(c);
                                   }

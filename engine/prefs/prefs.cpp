@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -224,8 +225,11 @@ bool Prefs::Parse(const std::string& text, std::string& error) {
         if (!s->is_object()) return error = "\"ints\" is not an object", false;
         for (auto& [k, v] : s->items()) {
             if (!v.is_number_integer()) return error = "int \"" + k + "\" is not an integer", false;
+            // Unsigned values above INT64_MAX would wrap to negative ones as int64_t.
+            bool tooBig =
+                v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX);
             auto n = v.get<int64_t>();
-            if (n < INT32_MIN || n > INT32_MAX)
+            if (tooBig || n < INT32_MIN || n > INT32_MAX)
                 return error = "int \"" + k + "\" is out of range", false;
             values[k] = static_cast<int>(n);
         }
@@ -233,8 +237,9 @@ bool Prefs::Parse(const std::string& text, std::string& error) {
     if (auto* s = section("floats")) {
         if (!s->is_object()) return error = "\"floats\" is not an object", false;
         for (auto& [k, v] : s->items()) {
-            if (!v.is_number()) return error = "float \"" + k + "\" is not a number", false;
-            values[k] = v.get<float>();
+            if (!v.is_number() || std::abs(v.get<double>()) > FLT_MAX)
+                return error = "float \"" + k + "\" is not a number", false;
+            values[k] = static_cast<float>(v.get<double>());
         }
     }
     if (auto* s = section("strings")) {

@@ -100,6 +100,8 @@ TEST_F(CorePrefs, UnreadableFileIsMovedAsideWithOneWarning) {
         "{\"ints\": {\"Money\": 3}}",                      // no version
         "{\"version\": 1, \"ints\": {\"Money\": \"3\"}}",  // wrong kind
         "{\"version\": 1, \"ints\": {\"Money\": 1e99}}",
+        "{\"version\": 1, \"floats\": {\"Volume\": 1e300}}",  // no float holds it
+        "{\"version\": 1, \"ints\": {\"Money\": 18446744073709551615}}",
     };
     for (const auto& text : bad) {
         fs::remove_all(dir);

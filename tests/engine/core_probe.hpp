@@ -49,9 +49,15 @@ public:
     void Ping() { Note("Ping"); }
 
     eng::Ref<Probe> buddy;
+    int count = 0;
+    float speed = 0;
+    glm::vec3 offset{0.0f};
 
     static void Reflect(eng::TypeBuilder<Probe>& t) {
-        t.Field("label", &Probe::label).Field("buddy", &Probe::buddy).Method("Ping", &Probe::Ping);
+        t.Field("label", &Probe::label).Field("buddy", &Probe::buddy).Field("count", &Probe::count);
+        t.Field("speed", &Probe::speed)
+            .Field("offset", &Probe::offset)
+            .Method("Ping", &Probe::Ping);
     }
 
 private:

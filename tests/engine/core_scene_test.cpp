@@ -166,6 +166,36 @@ TEST_F(CoreScene, ProblemsOfASceneFileAreReportedWithFileAndPath) {
     EXPECT_EQ(coretest::Journal().size(), 0u) << "nothing of a build runs before it is committed";
 }
 
+TEST_F(CoreScene, NumbersOutsideTheirFieldsRangeAreProblems) {
+    struct Case {
+        const char* fields;
+        const char* problem;  // nullptr: reads fine
+    };
+    const Case cases[] = {
+        {R"({"count": 2147483647, "speed": -3.5, "offset": [1, 2.5, -1e30]})", nullptr},
+        {R"({"count": 4.0})", nullptr},
+        {R"({"count": 2147483648})", "/count: integer out of range"},
+        {R"({"count": -1e20})", "/count: integer out of range"},
+        {R"({"count": 18446744073709551615})", "/count: integer out of range"},
+        {R"({"count": 1.5})", "/count: expected an integer, got a number"},
+        {R"({"speed": 1e300})", "/speed: number out of range"},
+        {R"({"offset": [0, 1e39, 0]})", "/offset/1: number out of range"},
+        {R"({"offset": [0, "1", 0]})", "/offset/1: expected a number, got a string"},
+    };
+    for (const auto& c : cases) {
+        eng::Json doc = eng::Json::parse(
+            std::string(R"({"objects": [{"components": {"CoreProbe": )") + c.fields + "}}]}");
+        eng::BuildResult built = eng::BuildSceneDocument(world, doc, "n.json");
+        if (!c.problem) {
+            EXPECT_TRUE(built.Ok()) << c.fields << "\n" << built.problems.Report();
+            continue;
+        }
+        ASSERT_EQ(built.problems.Size(), 1u) << c.fields << "\n" << built.problems.Report();
+        EXPECT_EQ(built.problems.List()[0].ToString(),
+                  std::string("n.json: /objects/0/components/CoreProbe") + c.problem);
+    }
+}
+
 TEST_F(CoreScene, SceneFailingAtRunTimeFallsBackToTheFirstThatValidates) {
     UseBuildList({"Broken", "Syntax", "Beta", "Alpha"});
     ASSERT_TRUE(world.Scenes().LoadSceneNow("Beta"));
