@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "engine/log/log.hpp"
+#include "engine/input/input.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/audio/audio_manager.hpp"
 #include "game/core/game_manager.hpp"
 #include "game/core/input_controller.hpp"
 #include "game/core/money_system.hpp"
@@ -24,10 +25,22 @@ void WaitingPopup::OnCreate() {
     levelText->text = "Level " + std::to_string(GameManager::Instance()->CurrentLevel);
     // Written once: the balance as it was when the panel opened.
     moneyText->text = std::to_string(Core::MoneySystem::Instance()->Money());
+    ShowSwitches();
 }
 
 void WaitingPopup::Update() {
-    if (inputController->TouchStarted) OnTap();
+    if (inputController->TouchStarted && !PressOnOwnSwitch()) OnTap();
+}
+
+bool WaitingPopup::PressOnOwnSwitch() {
+    // The music and sound switches sit on this panel: pressing them must not start the
+    // level as well. Anywhere else (the tap area included) starts it.
+    const eng::Input& input = GetWorld().Get<eng::Input>();
+    glm::vec2 at = input.MousePosition();
+    if (input.TouchCount() > 0 && input.GetTouch(0).phase == eng::TouchPhase::Began)
+        at = input.GetTouch(0).position;
+    eng::Button* button = GetWorld().Get<eng::UiSystem>().ButtonAt(at);
+    return button && button->method != "OnTap" && button->GetTransform().IsChildOf(&GetTransform());
 }
 
 void WaitingPopup::OnTap() {
@@ -36,11 +49,22 @@ void WaitingPopup::OnTap() {
 }
 
 void WaitingPopup::ToggleMusic() {
-    eng::Log::Warning(Name() + ": the music switch has no audio manager to reach");
+    Audio::AudioManager* audio = Audio::AudioManager::Instance();
+    audio->TurnMusicActive(!audio->MusicActive);
+    ShowSwitches();
 }
 
 void WaitingPopup::ToggleSfx() {
-    eng::Log::Warning(Name() + ": the sound switch has no audio manager to reach");
+    Audio::AudioManager* audio = Audio::AudioManager::Instance();
+    audio->TurnSfxActive(!audio->SfxActive);
+    ShowSwitches();
+}
+
+void WaitingPopup::ShowSwitches() {
+    // Without an audio manager yet, both count as on (its defaults).
+    Audio::AudioManager* audio = Audio::AudioManager::Registered();
+    if (eng::Image* off = musicOffImg.Get()) off->Owner().SetActive(audio && !audio->MusicActive);
+    if (eng::Image* off = sfxOffImg.Get()) off->Owner().SetActive(audio && !audio->SfxActive);
 }
 
 void WaitingPopup::OnStateChanged(GameState) {

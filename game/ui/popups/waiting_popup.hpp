@@ -7,7 +7,8 @@
 
 namespace eng {
 class Text;
-}
+class Image;
+}  // namespace eng
 namespace Core {
 class Player;
 class InputController;
@@ -30,15 +31,22 @@ public:
     static void Reflect(eng::TypeBuilder<WaitingPopup>& t) {
         ReflectPopup(t);
         t.Field("levelText", &WaitingPopup::levelText).Field("moneyText", &WaitingPopup::moneyText);
+        t.Field("musicOffImg", &WaitingPopup::musicOffImg)
+            .Field("sfxOffImg", &WaitingPopup::sfxOffImg);
         t.Method("OnTap", &WaitingPopup::OnTap).Method("ToggleMusic", &WaitingPopup::ToggleMusic);
         t.Method("ToggleSfx", &WaitingPopup::ToggleSfx);
     }
 
     eng::Ref<eng::Text> levelText;
     eng::Ref<eng::Text> moneyText;
+    // Shown while the music or the sound is switched off (optional).
+    eng::Ref<eng::Image> musicOffImg;
+    eng::Ref<eng::Image> sfxOffImg;
 
 private:
     void OnStateChanged(Core::GameState state);
+    void ShowSwitches();
+    bool PressOnOwnSwitch();
 
     eng::Ref<Core::Player> player;
     eng::Ref<Core::InputController> inputController;
