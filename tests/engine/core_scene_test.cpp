@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/data/builder.hpp"
+#include "engine/data/prefab.hpp"
 #include "engine/log/log.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -194,6 +195,41 @@ TEST_F(CoreScene, NumbersOutsideTheirFieldsRangeAreProblems) {
         EXPECT_EQ(built.problems.List()[0].ToString(),
                   std::string("n.json: /objects/0/components/CoreProbe") + c.problem);
     }
+}
+
+TEST_F(CoreScene, InstantiateCreatesInsideTheCallAndStartsNextFrame) {
+    std::string error;
+    auto crate = world.Get<eng::PrefabCache>().Load("crate", error);
+    ASSERT_TRUE(crate) << error;
+    eng::PrefabRef<Probe> ref{crate};
+    Probe* spawner = coretest::AddProbe(world, "spawner");
+    Probe* made = nullptr;
+    spawner->onUpdate = [&](Probe&) {
+        if (made) return;
+        made = eng::Instantiate(ref, eng::Placement{nullptr, glm::vec3(1, 2, 3), std::nullopt});
+        coretest::Journal().push_back("returned");
+    };
+    world.Frame(0.001f);
+    EXPECT_EQ(coretest::Joined(coretest::Journal()),
+              "spawner.OnCreate spawner.OnEnable spawner.OnStart spawner.Update crate.OnCreate "
+              "crate.OnEnable lid.OnCreate returned spawner.AfterFrame");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->label, "crate");
+    EXPECT_EQ(made->GetTransform().Position(), glm::vec3(1, 2, 3));
+    coretest::Journal().clear();
+    world.Frame(0.001f);
+    EXPECT_EQ(coretest::Joined(coretest::Journal()),
+              "crate.OnStart spawner.Update crate.Update spawner.AfterFrame crate.AfterFrame");
+
+    auto bad = world.Get<eng::PrefabCache>().Load("bad_crate", error);
+    ASSERT_TRUE(bad);
+    eng::LogCapture log;
+    EXPECT_EQ(eng::InstantiatePrefab(world, *bad), nullptr);
+    EXPECT_TRUE(
+        log.Contains(eng::LogLevel::Error,
+                     "prefabs/bad_crate.json: /components/CoreProbe/count: expected an integer"));
+    EXPECT_FALSE(world.Get<eng::PrefabCache>().Load("../scenes/Alpha", error));
+    EXPECT_NE(error.find("not a prefab name"), std::string::npos);
 }
 
 TEST_F(CoreScene, SceneFailingAtRunTimeFallsBackToTheFirstThatValidates) {
