@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/object/life.hpp"
 #include "engine/routine/coro.hpp"

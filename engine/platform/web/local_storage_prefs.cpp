@@ -1,0 +1,133 @@
+#include "engine/platform/web/local_storage_prefs.hpp"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+
+#include "engine/log/log.hpp"
+
+namespace eng {
+
+namespace {
+
+// Every call guards against the browser throwing: reaching localStorage at all throws
+// when site data is blocked, setItem throws when the quota is full.
+
+// 1 when storage can be read and written, else 0 with the reason in *reason (malloc'd).
+EM_JS(int, eradash_storage_probe, (char** reason), {
+    var why = "";
+    try {
+        var s = window.localStorage;
+        if (s) {
+            s.getItem("eradash.settings");
+            return 1;
+        }
+        why = "localStorage is missing";
+    } catch (e) {
+        why = String((e && e.name) || e);
+    }
+    var n = lengthBytesUTF8(why) + 1;
+    var p = _malloc(n);
+    stringToUTF8(why, p, n);
+    HEAPU32[reason >> 2] = p;
+    return 0;
+});
+
+// The stored text (malloc'd), or 0 when there is none. *failed is set when reading threw.
+EM_JS(char*, eradash_storage_get, (const char* key, int* failed), {
+    HEAP32[failed >> 2] = 0;
+    try {
+        var v = window.localStorage.getItem(UTF8ToString(key));
+        if (v == = null) return 0;
+        var n = lengthBytesUTF8(v) + 1;
+        var p = _malloc(n);
+        stringToUTF8(v, p, n);
+        return p;
+    } catch (e) {
+        HEAP32[failed >> 2] = 1;
+        return 0;
+    }
+});
+
+// 0 on success, else 1 (quota) or 2 (anything else).
+EM_JS(int, eradash_storage_set, (const char* key, const char* value), {
+    try {
+        window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+        return 0;
+    } catch (e) {
+        var name = (e && e.name) || "";
+        return (name == = "QuotaExceededError" || name == = "NS_ERROR_DOM_QUOTA_REACHED") ? 1 : 2;
+    }
+});
+
+EM_JS(void, eradash_storage_remove, (const char* key), {
+    try {
+        window.localStorage.removeItem(UTF8ToString(key));
+    } catch (e) {
+    }
+});
+
+std::string TakeString(char* p) {
+    std::string s = p ? p : "";
+    std::free(p);
+    return s;
+}
+
+}  // namespace
+
+LocalStoragePrefsStore::LocalStoragePrefsStore() {
+    char* reason = nullptr;
+    available_ = eradash_storage_probe(&reason) != 0;
+    if (!available_)
+        Log::Warning("The browser does not allow stored settings (" + TakeString(reason) +
+                     "); playing on from memory: progress is not kept after this page closes.");
+}
+
+std::optional<std::string> LocalStoragePrefsStore::Read(std::string& error) {
+    if (!available_) return memory_;
+    int failed = 0;
+    char* text = eradash_storage_get(KEY, &failed);
+    if (failed) {
+        error = "localStorage refused the read";
+        return std::nullopt;
+    }
+    if (!text) return std::nullopt;
+    return TakeString(text);
+}
+
+bool LocalStoragePrefsStore::Write(const std::string& text, std::string& error) {
+    if (!available_) {
+        memory_ = text;
+        return true;
+    }
+    switch (eradash_storage_set(KEY, text.c_str())) {
+        case 0:
+            return true;
+        case 1:
+            error = "the browser's storage is full";
+            return false;
+        default:
+            error = "localStorage refused the write";
+            return false;
+    }
+}
+
+std::string LocalStoragePrefsStore::MoveAside() {
+    if (!available_) {
+        memory_.reset();
+        return "(memory)";
+    }
+    std::string error;
+    auto text = Read(error);
+    std::string target = std::string(KEY) + ".unreadable";
+    if (text && eradash_storage_set(target.c_str(), text->c_str()) != 0)
+        target = "(nowhere: storage is full)";
+    eradash_storage_remove(KEY);
+    return target;
+}
+
+std::string LocalStoragePrefsStore::Describe() const {
+    return available_ ? std::string("localStorage \"") + KEY + "\"" : "memory (no browser storage)";
+}
+
+}  // namespace eng

@@ -1,0 +1,470 @@
+#include "engine/platform/web/web_platform.hpp"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "engine/audio/audio.hpp"
+#include "engine/input/input.hpp"
+#include "engine/log/log.hpp"
+#include "engine/platform/platform_info.hpp"
+#include "engine/platform/sdl/openal_audio.hpp"
+#include "engine/platform/web/web_haptics.hpp"
+#include "engine/render/gl/gl_backend.hpp"
+#include "engine/render/gl/shader.hpp"
+#include "engine/render/render.hpp"
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void eradash_web_page_hide(void* app);
+}
+
+namespace eng {
+
+namespace {
+
+constexpr double MAX_FRAME = 0.1;  // a stalled tab counts as this long, not as a giant step
+
+EM_JS(int, eradash_is_touch_device, (), {
+    try {
+        var mq = function(q) { return !!(window.matchMedia && window.matchMedia(q).matches); };
+        if (mq("(pointer: coarse)")) return 1;
+        return (navigator.maxTouchPoints || 0) > 0 && !mq("(any-pointer: fine)") ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
+
+EM_JS(int, eradash_page_flag, (const char* name, int def), {
+    try {
+        var v = new URLSearchParams(window.location.search).get(UTF8ToString(name));
+        if (v === null || !/^-?[0-9]{
+            1, 9}$/.test(v))
+            return def;
+        return parseInt(v, 10);
+    } catch (e) {
+        return def;
+    }
+});
+
+EM_JS(char*, eradash_page_word, (const char* name), {
+    try {
+        var v = new URLSearchParams(window.location.search).get(UTF8ToString(name));
+        if (v == = null || ! / ^[a - z0 - 9_ - ] {
+              1, 32
+            } $ /.test(v))
+            return 0;
+        var n = lengthBytesUTF8(v) + 1;
+        var p = _malloc(n);
+        stringToUTF8(v, p, n);
+        return p;
+    } catch (e) {
+        return 0;
+    }
+});
+
+EM_JS(void, eradash_page_fail, (const char* message), {
+    var m = UTF8ToString(message);
+    if (Module["onGameError"]) Module["onGameError"](m);
+});
+
+EM_JS(void, eradash_page_ready, (), {
+    if (Module["onGameReady"]) Module["onGameReady"]();
+});
+
+// Phones only let sound start from a tap that ends (touchend) or a click: a swipe is not
+// enough, so every one of them tries again. Sound stops while the page is hidden.
+EM_JS(void, eradash_install_page_hooks, (void* app), {
+    var setAudio = function(running) {
+        if (typeof AL == = "undefined" || !AL.contexts) return;
+        for (var id in AL.contexts) {
+            var c = AL.contexts[id];
+            if (!c || !c.audioCtx) continue;
+            var ac = c.audioCtx;
+            var p = null;
+            if (running&& ac.state != = "running" && ac.state != = "closed") p = ac.resume();
+            if (!running&& ac.state == = "running") p = ac.suspend();
+            if (p && p.catch) p.catch(function(){});
+        }
+    };
+    Module["eradashSetAudio"] = setAudio;
+    var unlock = function() {
+        if (document.visibilityState != = "hidden") setAudio(true);
+    };
+    [ "touchend", "click", "keydown" ].forEach(function(type) {
+        document.addEventListener(type, unlock, {capture : true, passive : true});
+    });
+    window.addEventListener(
+        "pagehide", function() { Module["_eradash_web_page_hide"](app); });
+});
+
+EM_JS(void, eradash_set_audio_running, (int running), {
+    if (Module["eradashSetAudio"]) Module["eradashSetAudio"](!!running);
+});
+
+std::optional<Key> MapCode(const char* code) {
+    static const std::map<std::string, Key, std::less<>> CODES = {
+        {"ArrowLeft", Key::Left},
+        {"ArrowRight", Key::Right},
+        {"ArrowUp", Key::Up},
+        {"ArrowDown", Key::Down},
+        {"KeyA", Key::A},
+        {"KeyD", Key::D},
+        {"KeyW", Key::W},
+        {"KeyS", Key::S},
+        {"Space", Key::Space},
+        {"Enter", Key::Enter},
+        {"NumpadEnter", Key::Enter},
+        {"Escape", Key::Escape},
+        {"KeyR", Key::R},
+        {"KeyN", Key::N},
+        {"KeyM", Key::M},
+    };
+    auto it = CODES.find(std::string_view(code));
+    if (it == CODES.end()) return std::nullopt;
+    return it->second;
+}
+
+// The DOM numbers buttons left, middle, right; the engine left, right, middle.
+int MapButton(unsigned short b) {
+    switch (b) {
+        case 0:
+            return 0;
+        case 1:
+            return 2;
+        case 2:
+            return 1;
+        default:
+            return -1;
+    }
+}
+
+class WebApp {
+public:
+    WebApp(World& world, const WebOptions& options)
+        : world_(world), options_(options), input_(world.Get<Input>()) {}
+    bool Start();
+    void Frame();
+    void PageHide();
+
+private:
+    bool CreateRenderer();
+    void RegisterCallbacks();
+    void RefreshSize();
+    void SetAway(bool away);
+    glm::vec2 ToPixels(long x, long y) const;
+    int FingerFor(long id, bool create);
+
+    static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user);
+    static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* user);
+    static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user);
+    static EM_BOOL OnBlur(int type, const EmscriptenFocusEvent* e, void* user);
+    static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* user);
+    static EM_BOOL OnContextLost(int type, const void* reserved, void* user);
+    static EM_BOOL OnContextRestored(int type, const void* reserved, void* user);
+
+    World& world_;
+    WebOptions options_;
+    Input& input_;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+    gl::GlRenderBackend* backend_ = nullptr;
+    glm::ivec2 pixels_{0};
+    glm::dvec2 css_{1};
+    double previousMs_ = 0;
+    bool away_ = false, contextLost_ = false, readyTold_ = false, stopped_ = false;
+    std::map<long, int> fingers_;  // the browser's touch identifier -> the engine's finger
+    unsigned buttonsHeld_ = 0;     // engine mouse buttons down on the canvas
+};
+
+bool WebApp::Start() {
+    world_.Get<PlatformInfo>().name = "web";
+    world_.haptics.SetBackend(std::make_unique<WebHaptics>());
+
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 2;
+    attrs.minorVersion = 0;
+    attrs.alpha = EM_FALSE;
+    attrs.depth = EM_TRUE;
+    attrs.stencil = EM_FALSE;
+    attrs.antialias = EM_FALSE;
+    attrs.premultipliedAlpha = EM_TRUE;
+    attrs.preserveDrawingBuffer = EM_FALSE;
+    attrs.enableExtensionsByDefault = EM_TRUE;
+    context_ = emscripten_webgl_create_context(options_.canvas.c_str(), &attrs);
+    if (context_ <= 0) {
+        WebPage::Fail("This browser cannot show the game: WebGL 2 is not available.");
+        return false;
+    }
+    emscripten_webgl_make_context_current(context_);
+    RefreshSize();
+    if (!CreateRenderer()) return false;
+    // Without sound the game plays on, silent.
+    if (auto audio = CreateOpenAlBackend()) world_.Get<Audio>().SetBackend(std::move(audio));
+    RegisterCallbacks();
+    eradash_install_page_hooks(this);
+    EmscriptenVisibilityChangeEvent visibility;
+    if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS &&
+        visibility.hidden)
+        SetAway(true);
+    previousMs_ = emscripten_get_now();
+    return true;
+}
+
+bool WebApp::CreateRenderer() {
+    try {
+        auto backend = std::make_unique<gl::GlRenderBackend>(options_.fontPath);
+        if (!backend->FontError().empty())
+            Log::Warning(backend->FontError() + "; text is not drawn");
+        backend->SetViewport(pixels_);
+        backend_ = backend.get();
+        world_.Get<Renderer>().SetBackend(std::move(backend));
+        return true;
+    } catch (const gl::ShaderError& e) {
+        Log::Error(e.what());
+        WebPage::Fail("This browser cannot draw the game: a shader did not build.");
+        return false;
+    }
+}
+
+void WebApp::RegisterCallbacks() {
+    const char* canvas = options_.canvas.c_str();
+    // Touches and clicks belong to the canvas; keys to the whole page.
+    emscripten_set_touchstart_callback(canvas, this, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback(canvas, this, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback(canvas, this, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback(canvas, this, EM_TRUE, OnTouch);
+    emscripten_set_mousedown_callback(canvas, this, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(canvas, this, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(canvas, this, EM_TRUE, OnMouse);
+    emscripten_set_mouseleave_callback(canvas, this, EM_TRUE, OnMouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnBlur);
+    emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
+    emscripten_set_webglcontextlost_callback(canvas, this, EM_TRUE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(canvas, this, EM_TRUE, OnContextRestored);
+}
+
+void WebApp::RefreshSize() {
+    double w = 0, h = 0;
+    emscripten_get_element_css_size(options_.canvas.c_str(), &w, &h);
+    double ratio = std::min(emscripten_get_device_pixel_ratio(), options_.maxPixelRatio);
+    if (!(ratio > 0)) ratio = 1;
+    css_ = {std::max(w, 1.0), std::max(h, 1.0)};
+    glm::ivec2 pixels(std::max(1L, std::lround(css_.x * ratio)),
+                      std::max(1L, std::lround(css_.y * ratio)));
+    if (pixels != pixels_) {
+        emscripten_set_canvas_element_size(options_.canvas.c_str(), pixels.x, pixels.y);
+        pixels_ = pixels;
+    }
+    input_.SetScreenSize(pixels_);
+    if (backend_) backend_->SetViewport(pixels_);
+}
+
+glm::vec2 WebApp::ToPixels(long x, long y) const {
+    // Events come in CSS pixels from the canvas' top-left; the game wants drawing-buffer
+    // pixels from the bottom-left.
+    double sx = pixels_.x / css_.x, sy = pixels_.y / css_.y;
+    return {static_cast<float>(static_cast<double>(x) * sx),
+            static_cast<float>(pixels_.y - static_cast<double>(y) * sy)};
+}
+
+int WebApp::FingerFor(long id, bool create) {
+    auto it = fingers_.find(id);
+    if (it != fingers_.end()) return it->second;
+    if (!create) return -1;
+    auto inUse = [this](int n) {
+        for (const auto& entry : fingers_)
+            if (entry.second == n) return true;
+        return false;
+    };
+    int next = 0;  // the smallest id not in use, as a phone numbers its touches
+    while (inUse(next)) ++next;
+    fingers_[id] = next;
+    return next;
+}
+
+void WebApp::SetAway(bool away) {
+    if (away == away_) return;
+    away_ = away;
+    if (away) {
+        input_.ReleaseAll();
+        fingers_.clear();
+        buttonsHeld_ = 0;
+    }
+    eradash_set_audio_running(away ? 0 : 1);
+    world_.RaiseBackground(away);
+    // The clock starts again from the moment the page is back.
+    previousMs_ = emscripten_get_now();
+}
+
+void WebApp::Frame() {
+    if (stopped_) return;
+    double now = emscripten_get_now();
+    if (away_ || contextLost_) {
+        previousMs_ = now;
+        return;
+    }
+    double dt = std::clamp((now - previousMs_) / 1000.0, 0.0, MAX_FRAME);
+    previousMs_ = now;
+    RefreshSize();
+    try {
+        world_.Frame(static_cast<float>(dt));
+    } catch (const std::exception& e) {
+        Log::Error(std::string("frame failed: ") + e.what());
+    }
+    if (!readyTold_) {
+        readyTold_ = true;
+        eradash_page_ready();
+    }
+    if (world_.ExitRequested()) {
+        stopped_ = true;
+        emscripten_cancel_main_loop();
+        world_.RaiseQuit();
+        if (world_.ExitCode() != 0) WebPage::Fail(world_.ExitReason());
+    }
+}
+
+void WebApp::PageHide() {
+    SetAway(true);
+    world_.RaiseQuit();
+}
+
+EM_BOOL WebApp::OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        glm::vec2 pos = app->ToPixels(t.targetX, t.targetY);
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            app->input_.FingerDown(app->FingerFor(t.identifier, true), pos);
+            continue;
+        }
+        int id = app->FingerFor(t.identifier, false);
+        if (id < 0) continue;
+        if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+            app->input_.FingerMove(id, pos);
+        } else {
+            app->input_.FingerUp(id, pos, type == EMSCRIPTEN_EVENT_TOUCHCANCEL);
+            app->fingers_.erase(t.identifier);
+        }
+    }
+    // No scrolling, zooming or emulated mouse events from a finger on the game.
+    return EM_TRUE;
+}
+
+EM_BOOL WebApp::OnKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    auto key = MapCode(e->code);
+    if (!key) return EM_FALSE;
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+        // Browser shortcuts (reload, zoom, tabs) stay the browser's.
+        if (e->ctrlKey || e->metaKey || e->altKey) return EM_FALSE;
+        if (!e->repeat) app->input_.KeyDown(*key);
+    } else {
+        app->input_.KeyUp(*key);
+    }
+    // The game's keys (arrows and space among them) never scroll the page.
+    return EM_TRUE;
+}
+
+EM_BOOL WebApp::OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    glm::vec2 pos = app->ToPixels(e->targetX, e->targetY);
+    int b = MapButton(e->button);
+    switch (type) {
+        case EMSCRIPTEN_EVENT_MOUSEDOWN:
+            if (b < 0) return EM_FALSE;
+            app->buttonsHeld_ |= 1u << b;
+            app->input_.MouseDown(b, pos);
+            return EM_TRUE;
+        case EMSCRIPTEN_EVENT_MOUSEUP:
+            if (b < 0 || !(app->buttonsHeld_ & (1u << b))) return EM_FALSE;
+            app->buttonsHeld_ &= ~(1u << b);
+            app->input_.MouseUp(b, pos);
+            return EM_TRUE;
+        case EMSCRIPTEN_EVENT_MOUSELEAVE:
+            // A button released outside the canvas would otherwise stay held.
+            for (int held = 0; held < 3; ++held)
+                if (app->buttonsHeld_ & (1u << held)) app->input_.MouseUp(held, pos);
+            app->buttonsHeld_ = 0;
+            return EM_FALSE;
+        default:
+            app->input_.MouseMove(pos);
+            return EM_FALSE;
+    }
+}
+
+EM_BOOL WebApp::OnBlur(int, const EmscriptenFocusEvent*, void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    app->input_.ReleaseAll();
+    app->fingers_.clear();
+    app->buttonsHeld_ = 0;
+    return EM_FALSE;
+}
+
+EM_BOOL WebApp::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+    static_cast<WebApp*>(user)->SetAway(e->hidden != 0);
+    return EM_FALSE;
+}
+
+EM_BOOL WebApp::OnContextLost(int, const void*, void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    app->contextLost_ = true;
+    // The GPU objects are gone with the context; the game's state is untouched and waits.
+    if (app->backend_) {
+        app->world_.Get<Renderer>().SetBackend(std::make_unique<NullRenderBackend>());
+        app->backend_ = nullptr;
+    }
+    Log::Warning("The graphics context was lost; the game waits until the browser restores it.");
+    return EM_TRUE;  // asks the browser to restore it
+}
+
+EM_BOOL WebApp::OnContextRestored(int, const void*, void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    emscripten_webgl_make_context_current(app->context_);
+    if (app->CreateRenderer()) {
+        app->contextLost_ = false;
+        Log::Info("The graphics context is back.");
+    }
+    app->previousMs_ = emscripten_get_now();
+    return EM_FALSE;
+}
+
+void Loop(void* app) { static_cast<WebApp*>(app)->Frame(); }
+
+}  // namespace
+
+bool StartWeb(World& world, const WebOptions& options) {
+    // Lives as long as the page: the browser calls into it until the tab closes.
+    auto* app = new WebApp(world, options);
+    if (!app->Start()) return false;
+    emscripten_set_main_loop_arg(Loop, app, 0, EM_FALSE);
+    return true;
+}
+
+namespace WebPage {
+bool IsTouchDevice() { return eradash_is_touch_device() != 0; }
+int Flag(const char* name, int def) { return eradash_page_flag(name, def); }
+std::string Word(const char* name) {
+    char* p = eradash_page_word(name);
+    std::string word = p ? p : "";
+    std::free(p);
+    return word;
+}
+void Fail(const std::string& message) {
+    Log::Error(message);
+    eradash_page_fail(message.c_str());
+}
+}  // namespace WebPage
+
+}  // namespace eng
+
+extern "C" void eradash_web_page_hide(void* app) { static_cast<eng::WebApp*>(app)->PageHide(); }
