@@ -1,5 +1,4 @@
 // Type registration and scene checks of the game's ui components.
-#include "engine/data/builder.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -16,6 +15,7 @@
 #include "game/ui/popups/lose_popup.hpp"
 #include "game/ui/popups/waiting_popup.hpp"
 #include "game/ui/popups/win_popup.hpp"
+#include "game/ui/ui_checks.hpp"
 #include "game/utils/average_fps_display.hpp"
 #include "game/utils/vibration_controller.hpp"
 
@@ -38,35 +38,6 @@ void RegisterUiTypes(eng::TypeRegistry& r) {
     r.RegisterComponent<Utils::VibrationController>("Utils.VibrationController");
 }
 
-namespace {
-
-// Sprite names must be ones the renderer can draw; a button must name a method its
-// target offers.
-void CheckUi(const eng::BuildResult& built, eng::Problems& problems) {
-    for (eng::Image* image : built.ComponentsOfType<eng::Image>())
-        if (!image->sprite.empty() && !eng::IsBuiltinSprite(image->sprite))
-            problems.Add(built.file, image->Name(), "unknown sprite \"" + image->sprite + "\"");
-    for (UI::EmojiPopup* emoji : built.ComponentsOfType<UI::EmojiPopup>())
-        for (const std::string& s : emoji->emojiSprites)
-            if (!eng::IsBuiltinSprite(s))
-                problems.Add(built.file, emoji->Name(), "unknown sprite \"" + s + "\"");
-    for (eng::Button* button : built.ComponentsOfType<eng::Button>()) {
-        if (button->method.empty()) continue;
-        eng::SceneObject* target = button->target.Get();
-        bool found = false;
-        if (target)
-            for (auto& c : target->Components())
-                if (const eng::ClassInfo* info =
-                        eng::TypeRegistry::Global().Find(std::type_index(typeid(*c))))
-                    found = found || info->FindMethod(button->method);
-        if (!found)
-            problems.Add(built.file, button->Name(),
-                         "the button's target has no method \"" + button->method + "\"");
-    }
-}
-
-}  // namespace
-
-void AddUiValidators(eng::World& world) { world.Scenes().AddValidator(CheckUi); }
+void AddUiValidators(eng::World& world) { world.Scenes().AddValidator(UI::CheckUiData); }
 
 }  // namespace Game

@@ -89,11 +89,15 @@ TEST_F(UiFlow, WaitingPopupShowsTheLevelAndTheBalanceOfItsOpeningAndTheFirstTouc
     w.PreloadPopupList();
     Core::GameManager::Instance()->CurrentLevel = 3;
     Core::MoneySystem::Instance()->SetMoney(250);
+    eng::TraceCapture opening;
     w.SetState(GameState::Waiting);
     Core::MoneySystem::Instance()->SetMoney(400);
     w.Frame();
     EXPECT_EQ(w.Named("LevelText")->GetComponent<eng::Text>()->text, "Level 3");
     EXPECT_EQ(w.Named("MoneyText")->GetComponent<eng::Text>()->text, "250");
+    ASSERT_EQ(opening.Of("popup").size(), 1u);
+    EXPECT_EQ(opening.Of("popup")[0]["level"], "Level 3");
+    EXPECT_EQ(opening.Of("popup")[0]["money"], "250");
 
     eng::TraceCapture trace;
     w.Input().FingerDown(0, {900, 1500});

@@ -141,7 +141,9 @@ void BasePopup::InstantiatePopup(const eng::PrefabAsset& requiredPopup, std::typ
                                  "\" could not be created");
     }
     popup->SetDarkenBackground(backdrop);
-    eng::Trace::Emit("popup", {{"popup", SimpleName(type)}, {"action", "opened"}});
+    nlohmann::ordered_json fields = {{"popup", SimpleName(type)}, {"action", "opened"}};
+    popup->DescribeForTrace(fields);
+    eng::Trace::Emit("popup", std::move(fields));
     if (onOpened) onOpened(popup);
 }
 

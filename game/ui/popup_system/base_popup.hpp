@@ -3,6 +3,7 @@
 // over a darkening backdrop; a popup removes itself with Close.
 #pragma once
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <type_traits>
 #include <typeindex>
 
@@ -54,6 +55,9 @@ public:
     static eng::SceneObject* CanvasInstance();
 
 protected:
+    // What the popup shows, for the "opened" line of the run trace.
+    virtual void DescribeForTrace(nlohmann::ordered_json& fields) const { (void)fields; }
+
     // The operations every popup offers to its buttons.
     template <class T>
     static void ReflectPopup(eng::TypeBuilder<T>& t) {

@@ -28,6 +28,11 @@ void WaitingPopup::OnCreate() {
     ShowSwitches();
 }
 
+void WaitingPopup::DescribeForTrace(nlohmann::ordered_json& fields) const {
+    if (const eng::Text* t = levelText.Get()) fields["level"] = t->text;
+    if (const eng::Text* t = moneyText.Get()) fields["money"] = t->text;
+}
+
 void WaitingPopup::Update() {
     if (inputController->TouchStarted && !PressOnOwnSwitch()) OnTap();
 }

@@ -43,6 +43,9 @@ public:
     eng::Ref<eng::Image> musicOffImg;
     eng::Ref<eng::Image> sfxOffImg;
 
+protected:
+    void DescribeForTrace(nlohmann::ordered_json& fields) const override;
+
 private:
     void OnStateChanged(Core::GameState state);
     void ShowSwitches();
