@@ -175,7 +175,10 @@ const FormShape& Player::ShapeFor(EvolutionForm form) const {
 }
 
 eng::Routine Player::AnimateEvolutionChange(EvolutionForm newForm, bool animateEvolution) {
+    // Both looked up before anything changes: a form missing from the list leaves the
+    // character as it was, and the next change can still go through.
     const FormShape oldShape = ShapeFor(CurrentEvolutionForm);
+    const FormShape newShape = ShapeFor(newForm);
     const EvolutionForm previousForm = CurrentEvolutionForm;
     CurrentEvolutionForm = newForm;
     eng::Trace::Emit("form",
@@ -183,9 +186,8 @@ eng::Routine Player::AnimateEvolutionChange(EvolutionForm newForm, bool animateE
 
     if (!animateEvolution) {
         for (const FormShape& s : shapesByForm) s.TurnActive(false);
-        const FormShape& first = ShapeFor(newForm);
-        first.SetPulsationValue(0);
-        first.TurnActive(true);
+        newShape.SetPulsationValue(0);
+        newShape.TurnActive(true);
         init = true;
         evolutionChangeRoutine.Reset();
         co_return;
@@ -193,7 +195,6 @@ eng::Routine Player::AnimateEvolutionChange(EvolutionForm newForm, bool animateE
 
     fadingForm_ = previousForm;
     oldShape.TurnAllButMainInactive();
-    const FormShape newShape = ShapeFor(newForm);
     newShape.SetPulsationValue(DISSOLVE_START);
     newShape.TurnActive(true);
 

@@ -62,8 +62,10 @@ public:
         : built_(built), problems_(problems) {}
 
     void Fail(const eng::SceneObject* o, const std::string& message) {
-        problems_.Add(built_.file, o ? PathOf(built_, *o) : "",
-                      "\"" + (o ? o->Name() : std::string("scene")) + "\": " + message);
+        if (o)
+            problems_.Add(built_.file, PathOf(built_, *o), "\"" + o->Name() + "\": " + message);
+        else
+            problems_.Add(built_.file, "/objects", message);
     }
 
     template <class T>
