@@ -1,6 +1,7 @@
 #include "game/game_types.hpp"
 
 #include "engine/anim/animator.hpp"
+#include "engine/data/builder.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/particles/particles.hpp"
@@ -11,6 +12,7 @@
 #include "game/analytics/game_analytics_manager.hpp"
 #include "game/core/game_manager.hpp"
 #include "game/core/money_system.hpp"
+#include "game/core/triggerables/finish_line.hpp"
 #include "game/utils/dont_destroy.hpp"
 #include "game/utils/game_timer.hpp"
 
@@ -38,6 +40,13 @@ void RegisterTypes() {
 }
 
 void AddSceneValidators(eng::World& world) {
+    // The run ends at the finish line; a level without exactly one has no ending.
+    world.Scenes().AddValidator([](const eng::BuildResult& built, eng::Problems& problems) {
+        size_t n = built.ComponentsOfType<Core::Triggerables::FinishLine>().size();
+        if (n != 1)
+            problems.Add(built.file, "/objects",
+                         "a level needs exactly one FinishLine, this one has " + std::to_string(n));
+    });
     AddRunValidators(world);
     AddTrackValidators(world);
     AddUiValidators(world);

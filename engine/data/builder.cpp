@@ -25,7 +25,7 @@ std::optional<Json> ParseJson(const std::string& text, const std::string& file, 
         return std::nullopt;
     } catch (const Json::exception& e) {
         // Numbers too large for a double ([1e400]) and the like.
-        problems.Add(file, "", "JSON value out of range: " + WithoutPrefix(e.what()));
+        problems.Add(file, "", "JSON number out of range: " + WithoutPrefix(e.what()));
         return std::nullopt;
     }
 }

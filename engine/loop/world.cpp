@@ -306,8 +306,10 @@ void World::RemovePhaseHook(int id) {
 void World::RunPhase(Phase p) {
     for (size_t i = 0; i < phaseHooks_.size(); ++i) {
         if (phaseHooks_[i].phase != p) continue;
+        // A copy: a hook that creates a service adds hooks, which may move the list.
+        auto fn = phaseHooks_[i].fn;
         try {
-            phaseHooks_[i].fn();
+            fn();
         } catch (const std::exception& e) {
             Log::Error(std::string("engine phase failed: ") + e.what());
         }

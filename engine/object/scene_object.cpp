@@ -14,10 +14,6 @@ SceneObject::~SceneObject() = default;
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
-    if (!registered_) {
-        activeInHierarchy_ = active && (!transform_.Parent() || transform_.Parent()->Object().activeInHierarchy_);
-        return;
-    }
     bool parentActive = !transform_.Parent() || transform_.Parent()->Object().ActiveInHierarchy();
     RefreshActive(parentActive);
 }
@@ -38,10 +34,6 @@ void SceneObject::RefreshActive(bool parentActive) {
 
 void SceneObject::OnParentChanged() {
     bool parentActive = !transform_.Parent() || transform_.Parent()->Object().ActiveInHierarchy();
-    if (!registered_) {
-        activeInHierarchy_ = parentActive && activeSelf_;
-        return;
-    }
     RefreshActive(parentActive);
 }
 

@@ -125,7 +125,7 @@ struct Bot::Impl {
     // Steering by keys.
     bool holdLeft = false, holdRight = false;
     int pressesSent = 0;
-    std::string lastScene;
+    int lastSceneHandle = -1;
 };
 
 Bot::Bot(eng::World& world) : world_(world) {
@@ -312,10 +312,12 @@ void Bot::Tick() {
         s.stateSince = now;
         if (state == GameState::Finish) s.sawFinish = true;
     }
-    std::string scene = world_.Scenes().ActiveScene() ? world_.Scenes().ActiveScene()->name : "";
-    if (scene != s.lastScene) {
-        // A new level: forget the old one.
-        s.lastScene = scene;
+    eng::Scene* active = world_.Scenes().ActiveScene();
+    std::string scene = active ? active->name : "";
+    int handle = active ? active->handle : -1;
+    if (handle != s.lastSceneHandle) {
+        // A new level (or the same one loaded again): forget the old one.
+        s.lastSceneHandle = handle;
         s.sawFinish = false;
         s.planned = false;
         s.resultRecorded = false;

@@ -22,12 +22,12 @@ std::vector<std::string> ShippedScenes() {
     return names;
 }
 
-struct Run {
+struct BotRun {
     std::string outcome;
     int coins = 0;
 };
 
-Run PlayOnce(const std::string& scene, Game::BotOutcome aim, bool touch, uint32_t seed) {
+BotRun PlayOnce(const std::string& scene, Game::BotOutcome aim, bool touch, uint32_t seed) {
     eng::WorldConfig config;
     config.seeded = true;
     config.seed = seed;
@@ -43,7 +43,7 @@ Run PlayOnce(const std::string& scene, Game::BotOutcome aim, bool touch, uint32_
     auto& bot = world.Get<Game::Bot>();
     bot.Start(options);
     for (int frame = 0; frame < 60 * 180 && !bot.Done(); ++frame) world.Frame(1.0f / 60.0f);
-    Run run;
+    BotRun run;
     if (!bot.Results().empty()) {
         run.outcome = bot.Results().front().outcome;
         run.coins = bot.Results().front().coins;
@@ -68,7 +68,7 @@ TEST(Content, BotReachesEveryEndingOnEveryLevel) {
     for (const auto& scene : scenes) {
         for (auto [aim, name] : {std::pair{Game::BotOutcome::Love, "love"}, std::pair{Game::BotOutcome::NotBad, "notbad"},
                                  std::pair{Game::BotOutcome::Sadness, "sadness"}}) {
-            Run run = PlayOnce(scene, aim, /*touch=*/true, ++seed);
+            BotRun run = PlayOnce(scene, aim, /*touch=*/true, ++seed);
             EXPECT_EQ(run.outcome, name) << scene;
         }
         if (PlayOnce(scene, Game::BotOutcome::Die, true, ++seed).outcome == "die") diedSomewhere = true;
@@ -78,7 +78,7 @@ TEST(Content, BotReachesEveryEndingOnEveryLevel) {
 
 TEST(Content, BotPlaysWithTheKeyboardToo) {
     eng::LogCapture quiet;
-    Run run = PlayOnce("Level 1", Game::BotOutcome::Love, /*touch=*/false, 99);
+    BotRun run = PlayOnce("Level 1", Game::BotOutcome::Love, /*touch=*/false, 99);
     EXPECT_EQ(run.outcome, "love");
     EXPECT_GE(run.coins, 300);
 }
