@@ -7,6 +7,7 @@
 #include "engine/ui/ui.hpp"
 #include "game/audio/audio_manager.hpp"
 #include "game/audio/sound_cue.hpp"
+#include "game/boot.hpp"
 #include "game/core/money_system.hpp"
 #include "tests/game/run_fixture.hpp"
 
@@ -155,6 +156,34 @@ TEST_F(SoundCueTest, TheFirstAppearancePlaysOnce) {
     int wins = 0;
     for (const auto& r : settled) wins += r.label == "win";
     EXPECT_EQ(wins, 1);
+}
+
+// The sound desk outlives the levels; its GameSounds must hear each new level's player.
+TEST(GameSoundsLevels, FollowsThePlayerOfEachLevel) {
+    eng::World world;
+    Game::RegisterTypes();
+    std::string error;
+    auto prefab = world.Get<eng::PrefabCache>().Load("audio", error);
+    ASSERT_TRUE(prefab) << error;
+    ASSERT_TRUE(eng::InstantiatePrefab(world, *prefab));
+    auto boot = Game::Boot(world, "Level 1");
+    ASSERT_TRUE(boot.ok) << boot.error;
+    world.Step(0.2f);
+    auto& null = *world.Get<eng::Audio>().Null();
+    for (int level = 0; level < 2; ++level) {
+        if (level > 0) {
+            ASSERT_TRUE(world.Scenes().LoadSceneNow("Level 1"));
+            world.Step(0.2f);
+        }
+        auto* player = world.FindObjectOfType<Core::Player>();
+        ASSERT_TRUE(player);
+        Core::GameManager::Instance()->SetState(Core::GameState::Playing);
+        null.played.clear();
+        player->SetEvolutionRate(player->EvolutionRate() + 0.1f);
+        ASSERT_EQ(null.played.size(), 1u) << "level " << level + 1;
+        EXPECT_EQ(null.played[0].label, "gate_up");
+        EXPECT_EQ(null.played[0].position, player->GetTransform().Position());
+    }
 }
 
 }  // namespace
