@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/anim/animator.hpp"
+#include "engine/audio/audio_clip.hpp"
 #include "engine/data/builder.hpp"
 #include "engine/data/prefab.hpp"
 #include "engine/log/log.hpp"
@@ -34,7 +35,17 @@ std::vector<std::string> JsonNames(const std::string& root, const std::string& s
 }
 
 // "file: /path: message" lines (as reported by loaders) back into problems.
-void AddReportLines(eng::Problems& out, const std::string& report, const std::string& fallbackFile) {
+void AddReportLines(eng::Problems& out, const std::string& reportIn, const std::string& fallbackFile) {
+    // Some loaders join their problems with "; " on one line.
+    const std::string joint = "; " + fallbackFile + ": ";
+    std::string report;
+    for (size_t from = 0;;) {
+        size_t at = reportIn.find(joint, from);
+        report.append(reportIn, from, at == std::string::npos ? std::string::npos : at - from);
+        if (at == std::string::npos) break;
+        report.push_back('\n');
+        from = at + 2;
+    }
     size_t start = 0;
     while (start < report.size()) {
         size_t end = report.find('\n', start);
@@ -94,6 +105,12 @@ ValidationReport ValidateContent(const std::string& dir) {
         std::string error;
         if (!eng::AnimatorController::LoadAsset(world, name, error))
             AddReportLines(report.problems, error, "anim/" + name + ".json");
+    }
+    for (const std::string& name : JsonNames(root, "audio")) {
+        ++report.assets;
+        std::string error;
+        if (!eng::AudioClip::LoadAsset(world, name, error))
+            AddReportLines(report.problems, error, "audio/" + name + ".json");
     }
     return report;
 }
