@@ -375,9 +375,11 @@ void Bot::Tick() {
                 auto plans = PlanAll(s.level, player->EvolutionRate(), p.x, p.z);
                 BotOutcome want = options_.outcome;
                 if (want == BotOutcome::Any) {
-                    // Mostly aim for the happy endings, like a person would.
+                    // Mostly aim for the happy endings, like a person would, and now and
+                    // then get it wrong.
                     std::vector<BotOutcome> pool;
-                    for (auto o : {BotOutcome::Love, BotOutcome::Love, BotOutcome::NotBad, BotOutcome::Sadness})
+                    for (auto o : {BotOutcome::Love, BotOutcome::Love, BotOutcome::NotBad, BotOutcome::Sadness,
+                                   BotOutcome::Die})
                         if (plans[static_cast<size_t>(o)].found) pool.push_back(o);
                     want = pool.empty() ? BotOutcome::Love : pool[s.rng() % pool.size()];
                 }
