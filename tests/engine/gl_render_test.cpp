@@ -3,14 +3,9 @@
 #ifdef ERADASH_HAS_DESKTOP
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <string>
 
 #include "engine/data/builder.hpp"
@@ -19,57 +14,12 @@
 #include "engine/render/gl/shader.hpp"
 #include "engine/render/render.hpp"
 #include "engine/ui/ui.hpp"
+#include "tests/engine/private_display.hpp"
 
 namespace {
 
 using eng::gl::ShaderError;
 using eng::gl::ShaderSource;
-
-// Owns an Xvfb server for the lifetime of the test when there is no display already.
-class PrivateDisplay {
-public:
-    bool Start(std::string& why) {
-        if (const char* d = std::getenv("DISPLAY"); d && *d) return true;
-        int fds[2];
-        if (pipe(fds) != 0) {
-            why = "no pipe";
-            return false;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) {
-            why = "Xvfb is not installed or did not start";
-            return false;
-        }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        return true;
-    }
-    ~PrivateDisplay() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            unsetenv("DISPLAY");
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 class GlContext : public ::testing::Test {
 protected:
@@ -90,7 +40,7 @@ protected:
         if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
     }
-    PrivateDisplay display_;
+    eng::test::PrivateDisplay display_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
 };
