@@ -213,7 +213,13 @@ void GlRenderBackend::Render(World& world) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (camera) {
-        if (Light* light = world.FindObjectOfType<Light>(); light && light->Enabled()) {
+        Light* light = nullptr;
+        for (Light* l : world.FindObjectsOfType<Light>())
+            if (l->Enabled()) {
+                light = l;
+                break;
+            }
+        if (light) {
             f.lightDirection = light->GetTransform().Forward();
             f.lightColor = Rgb(light->color) * light->intensity;
             f.ambient = Rgb(light->ambient);
