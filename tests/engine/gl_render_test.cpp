@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "engine/data/builder.hpp"
@@ -251,6 +252,62 @@ TEST_F(GlContext, FillsImagesTheWayTheirFillSettingsSay) {
             EXPECT_EQ(v[1] > 128, p.filled)
                 << c.name << " at " << p.x << "," << p.y << ": " << int(v[1]);
         }
+        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
+    }
+}
+
+TEST_F(GlContext, DrawsTextUprightInsideItsRectangle) {
+    eng::RegisterUiEngineTypes();
+    const int W = 128, H = 64;
+    Target target(W, H);
+    ASSERT_TRUE(target.Complete());
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    if (FILE* f = std::fopen(font.c_str(), "rb"))
+        std::fclose(f);
+    else
+        GTEST_SKIP() << "no DejaVu font installed";
+    struct Case {
+        const char* alignment;
+        bool left;  // the ink sits in the left half
+        bool top;   // ... and in the top half
+    };
+    const Case cases[] = {
+        {"UpperLeft", true, true}, {"LowerRight", false, false}, {"UpperRight", false, true}};
+    for (const auto& c : cases) {
+        eng::World world;
+        std::string doc = R"({"objects": [{"name": "Canvas", "components": {
+            "Canvas": {"referenceResolution": [128, 64]}, "RectTransform": {}},
+            "children": [{"name": "Label", "components": {
+                "RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                "Text": {"text": "T", "fontSize": 28, "color": "#ffffff", "alignment": ")" +
+                          std::string(c.alignment) + R"("}}}]}]})";
+        auto built = eng::BuildSceneDocument(world, eng::Json::parse(doc), "text.json");
+        ASSERT_TRUE(built.Ok()) << built.problems.Report();
+        world.Commit(std::move(built), nullptr, nullptr);
+        auto* backend = target.Install(world, font);
+        ASSERT_TRUE(backend->FontError().empty()) << backend->FontError();
+        world.Frame(1 / 60.f);
+        std::vector<uint8_t> px = backend->ReadPixels();
+        // The ink's bounding box, and how wide it is in its upper and lower parts.
+        int x0 = W, x1 = -1, y0 = H, y1 = -1;
+        auto ink = [&](int x, int y) { return Target::At(px, W, H, x, y)[1] > 128; };
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (ink(x, y))
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y),
+                    y1 = std::max(y1, y);
+        ASSERT_GE(x1, 0) << c.alignment << ": nothing drawn";
+        EXPECT_EQ((x0 + x1) / 2 < W / 2, c.left) << c.alignment << " x " << x0 << ".." << x1;
+        EXPECT_EQ((y0 + y1) / 2 > H / 2, c.top) << c.alignment << " y " << y0 << ".." << y1;
+        auto widthAt = [&](int y) {
+            int n = 0;
+            for (int x = x0; x <= x1; ++x) n += ink(x, y);
+            return n;
+        };
+        // A "T": the bar at the top is much wider than the stem below it.
+        int bar = widthAt(y1 - 1), stem = widthAt(y0 + 1);
+        EXPECT_GT(bar, stem * 2) << c.alignment << ": the glyph is upside down (bar " << bar
+                                 << ", stem " << stem << ")";
         world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
     }
 }
