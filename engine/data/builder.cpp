@@ -1,5 +1,6 @@
 #include "engine/data/builder.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "engine/data/prefab.hpp"
@@ -11,13 +12,15 @@ namespace eng {
 namespace {
 // "[json.exception.parse_error.101] parse error at line 1 ..." -> "parse error at line 1 ..."
 std::string WithoutPrefix(std::string what) {
-    if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+    if (auto close = what.find("] ");
+        what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
         what = what.substr(close + 2);
     return what;
 }
 }  // namespace
 
-std::optional<Json> ParseJson(const std::string& text, const std::string& file, Problems& problems) {
+std::optional<Json> ParseJson(const std::string& text, const std::string& file,
+                              Problems& problems) {
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
@@ -38,13 +41,15 @@ class Builder {
 public:
     Builder(World& world, BuildResult& out) : world_(world), out_(out) {}
 
-    SceneObject* Object(const Json& j, const std::string& path, SceneObject* parent, BuildContext& ctx) {
+    SceneObject* Object(const Json& j, const std::string& path, SceneObject* parent,
+                        BuildContext& ctx) {
         if (!j.is_object()) {
             ctx.Expected(path, "an object", j);
             return nullptr;
         }
         if (j.contains("prefab")) return PrefabInstance(j, path, parent, ctx);
-        static const std::set<std::string> keys = {"name", "id", "tag", "active", "transform", "components", "children"};
+        static const std::set<std::string> keys = {"name",      "id",         "tag",     "active",
+                                                   "transform", "components", "children"};
         for (auto& [k, v] : j.items())
             if (!keys.count(k)) ctx.Problem(path + "/" + k, "unknown key \"" + k + "\"");
 
@@ -53,7 +58,8 @@ public:
         out_.objects.push_back(std::move(owned));
         if (parent) o->GetTransform().SetParent(&parent->GetTransform(), false);
         Common(j, path, o, ctx);
-        if (auto it = j.find("components"); it != j.end()) Components(*it, path + "/components", o, ctx);
+        if (auto it = j.find("components"); it != j.end())
+            Components(*it, path + "/components", o, ctx);
         if (auto it = j.find("children"); it != j.end()) {
             if (!it->is_array()) {
                 ctx.Expected(path + "/children", "a list", *it);
@@ -82,7 +88,8 @@ public:
             Codec<bool>::Read(*it, active, ctx, path + "/active");
             o->SetActive(active);
         }
-        if (auto it = j.find("transform"); it != j.end()) TransformValues(*it, path + "/transform", o->GetTransform(), ctx);
+        if (auto it = j.find("transform"); it != j.end())
+            TransformValues(*it, path + "/transform", o->GetTransform(), ctx);
         if (auto it = j.find("id"); it != j.end()) {
             if (!it->is_string() || it->get<std::string>().empty()) {
                 ctx.Expected(path + "/id", "a non-empty string", *it);
@@ -115,7 +122,8 @@ public:
                 Codec<glm::vec3>::Read(v, s, ctx, path + "/scale");
                 t.SetLocalScale(s);
             } else {
-                ctx.Problem(path + "/" + k, "unknown key \"" + k + "\" (position, rotation, scale)");
+                ctx.Problem(path + "/" + k,
+                            "unknown key \"" + k + "\" (position, rotation, scale)");
             }
         }
     }
@@ -137,7 +145,8 @@ public:
         }
     }
 
-    static void Fields(const ClassInfo& info, void* self, const Json& j, const std::string& path, BuildContext& ctx) {
+    static void Fields(const ClassInfo& info, void* self, const Json& j, const std::string& path,
+                       BuildContext& ctx) {
         if (!j.is_object()) {
             ctx.Expected(path, "an object of fields", j);
             return;
@@ -177,9 +186,11 @@ public:
         }
     }
 
-    SceneObject* PrefabInstance(const Json& j, const std::string& path, SceneObject* parent, BuildContext& ctx) {
-        static const std::set<std::string> keys = {"prefab", "name", "id", "tag", "active", "transform", "override",
-                                                   "childOverrides", "children"};
+    SceneObject* PrefabInstance(const Json& j, const std::string& path, SceneObject* parent,
+                                BuildContext& ctx) {
+        static const std::set<std::string> keys = {"prefab",   "name",           "id",
+                                                   "tag",      "active",         "transform",
+                                                   "override", "childOverrides", "children"};
         for (auto& [k, v] : j.items())
             if (!keys.count(k)) ctx.Problem(path + "/" + k, "unknown key \"" + k + "\"");
         const Json& nameJ = j["prefab"];
@@ -188,7 +199,8 @@ public:
             return nullptr;
         }
         if (ctx.depth >= MAX_PREFAB_DEPTH) {
-            ctx.Problem(path + "/prefab", "prefabs nested too deep (does a prefab include itself?)");
+            ctx.Problem(path + "/prefab",
+                        "prefabs nested too deep (does a prefab include itself?)");
             return nullptr;
         }
         std::string error;
@@ -200,7 +212,8 @@ public:
         SceneObject* root = PrefabRoot(*asset, parent, ctx.depth + 1);
         if (!root) return nullptr;
         Common(j, path, root, ctx);
-        if (auto it = j.find("override"); it != j.end()) Overrides(*it, path + "/override", root, ctx);
+        if (auto it = j.find("override"); it != j.end())
+            Overrides(*it, path + "/override", root, ctx);
         // Extra children placed under the instance by the scene (a health bar over a character).
         if (auto it = j.find("children"); it != j.end()) {
             if (!it->is_array()) {
@@ -218,7 +231,8 @@ public:
                     std::string cpath = path + "/childOverrides/" + childPath;
                     Transform* t = root->GetTransform().Find(childPath);
                     if (!t) {
-                        ctx.Problem(cpath, "prefab \"" + asset->name + "\" has no child \"" + childPath + "\"");
+                        ctx.Problem(cpath, "prefab \"" + asset->name + "\" has no child \"" +
+                                               childPath + "\"");
                         continue;
                     }
                     if (!patch.is_object()) {
@@ -239,7 +253,9 @@ public:
                             Codec<std::string>::Read(v, n, ctx, cpath + "/name");
                             t->Object().SetName(n);
                         } else {
-                            ctx.Problem(cpath + "/" + k, "unknown key \"" + k + "\" (active, transform, override, name)");
+                            ctx.Problem(
+                                cpath + "/" + k,
+                                "unknown key \"" + k + "\" (active, transform, override, name)");
                         }
                     }
                 }
@@ -267,6 +283,22 @@ private:
 };
 
 }  // namespace
+
+std::string BuildResult::PathOf(const SceneObject& o) const {
+    std::vector<size_t> chain;
+    const Transform* t = &o.GetTransform();
+    for (; t->Parent(); t = t->Parent()) {
+        const auto& siblings = t->Parent()->Children();
+        chain.push_back(
+            static_cast<size_t>(std::find(siblings.begin(), siblings.end(), t) - siblings.begin()));
+    }
+    auto root = std::find(roots.begin(), roots.end(), &t->Object());
+    std::string path = "/objects/" + (root == roots.end() ? std::string("?")
+                                                          : std::to_string(root - roots.begin()));
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path += "/children/" + std::to_string(*it);
+    return path;
+}
 
 BuildResult BuildSceneDocument(World& world, const Json& doc, const std::string& file) {
     BuildResult out;
@@ -301,7 +333,9 @@ BuildResult BuildSceneFile(World& world, const std::string& relPath) {
     if (!text) {
         BuildResult out;
         out.file = relPath;
-        out.problems.Add(relPath, "", ContentStore::IsSafeRelative(relPath) ? "file not found" : "not a content path");
+        out.problems.Add(
+            relPath, "",
+            ContentStore::IsSafeRelative(relPath) ? "file not found" : "not a content path");
         return out;
     }
     Problems problems;
@@ -353,7 +387,8 @@ std::shared_ptr<const PrefabAsset> PrefabCache::Load(const std::string& name, st
     asset->root = std::move(*doc);
     if (auto it = asset->root.find("components"); it != asset->root.end() && it->is_object())
         for (auto& [type, v] : it->items())
-            if (const ClassInfo* info = TypeRegistry::Global().Find(type)) asset->rootTypes.push_back(info);
+            if (const ClassInfo* info = TypeRegistry::Global().Find(type))
+                asset->rootTypes.push_back(info);
     cache_[name] = asset;
     return asset;
 }
@@ -361,7 +396,8 @@ std::shared_ptr<const PrefabAsset> PrefabCache::Load(const std::string& name, st
 SceneObject* InstantiatePrefab(World& world, const PrefabAsset& prefab, const Placement& where) {
     BuildResult built = BuildPrefab(world, prefab);
     if (!built.Ok() || built.roots.empty()) {
-        Log::Error("cannot instantiate prefab \"" + prefab.name + "\":\n" + built.problems.Report());
+        Log::Error("cannot instantiate prefab \"" + prefab.name + "\":\n" +
+                   built.problems.Report());
         return nullptr;
     }
     SceneObject* root = built.roots.front();

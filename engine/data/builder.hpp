@@ -33,6 +33,8 @@ struct BuildResult {
     Problems problems;
 
     bool Ok() const { return problems.Empty(); }
+    // Where a built object sits in its file, for problems: /objects/i/children/j/...
+    std::string PathOf(const SceneObject& o) const;
     template <class T>
     std::vector<T*> ComponentsOfType() const {
         std::vector<T*> out;

@@ -38,24 +38,6 @@ const AnimationNeeds BELOVED_NEEDS{
 // Every wrapper sets Idle when it is created.
 const AnimationNeeds ANY_WRAPPER_NEEDS{{AnimationType::Idle}, {AnimationType::Idle}};
 
-// Where an object sits in the built scene, as a file path: /objects/i/children/j/...
-std::string PathOf(const eng::BuildResult& built, const eng::SceneObject& o) {
-    std::vector<size_t> chain;
-    const eng::Transform* t = &o.GetTransform();
-    for (; t->Parent(); t = t->Parent()) {
-        const auto& siblings = t->Parent()->Children();
-        chain.push_back(
-            static_cast<size_t>(std::find(siblings.begin(), siblings.end(), t) - siblings.begin()));
-    }
-    auto root = std::find(built.roots.begin(), built.roots.end(), &t->Object());
-    std::string path =
-        "/objects/" +
-        (root == built.roots.end() ? std::string("?") : std::to_string(root - built.roots.begin()));
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        path += "/children/" + std::to_string(*it);
-    return path;
-}
-
 class Checker {
 public:
     Checker(const eng::BuildResult& built, eng::Problems& problems)
@@ -63,7 +45,7 @@ public:
 
     void Fail(const eng::SceneObject* o, const std::string& message) {
         if (o)
-            problems_.Add(built_.file, PathOf(built_, *o), "\"" + o->Name() + "\": " + message);
+            problems_.Add(built_.file, built_.PathOf(*o), "\"" + o->Name() + "\": " + message);
         else
             problems_.Add(built_.file, "/objects", message);
     }

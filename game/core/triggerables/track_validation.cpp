@@ -27,24 +27,6 @@ bool ActiveInBuild(const eng::SceneObject& o) {
     return true;
 }
 
-// Where an object sits in the scene file: /objects/i/children/j/...
-std::string PathOf(const eng::BuildResult& built, const eng::SceneObject& o) {
-    std::vector<size_t> chain;
-    const eng::Transform* t = &o.GetTransform();
-    for (; t->Parent(); t = t->Parent()) {
-        const auto& siblings = t->Parent()->Children();
-        chain.push_back(
-            static_cast<size_t>(std::find(siblings.begin(), siblings.end(), t) - siblings.begin()));
-    }
-    const auto& roots = built.roots;
-    auto root = std::find(roots.begin(), roots.end(), &t->Object());
-    std::string path = "/objects/" + (root == roots.end() ? std::string("?")
-                                                          : std::to_string(root - roots.begin()));
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        path += "/children/" + std::to_string(*it);
-    return path;
-}
-
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 class Checker {
@@ -53,7 +35,7 @@ public:
         : built_(built), problems_(problems) {}
 
     void Report(const eng::SceneObject& o, const std::string& message) {
-        problems_.Add(built_.file, PathOf(built_, o), message);
+        problems_.Add(built_.file, built_.PathOf(o), message);
     }
 
     void GatePairs() {
