@@ -312,5 +312,91 @@ TEST_F(GlContext, DrawsTextUprightInsideItsRectangle) {
     }
 }
 
+// Two see-through panes straight ahead: the nearer one must be blended last, whichever
+// was created first.
+TEST_F(GlContext, SortsTransparentObjectsBackToFront) {
+    const int S = 32;
+    Target target(S, S);
+    ASSERT_TRUE(target.Complete());
+    for (bool nearFirst : {true, false}) {
+        eng::World world;
+        auto* cam = world.CreateObject("Camera")->AddComponent<eng::Camera>();
+        cam->skyTop = cam->skyBottom = {0, 0, 0, 1};
+        auto pane = [&](float z, glm::vec4 colour) {
+            auto* o = world.CreateObject("Pane");
+            o->GetTransform().SetPosition({0, 0, z});
+            o->GetTransform().SetLocalScale({4, 4, 0.1f});
+            auto* r = o->AddComponent<eng::MeshRenderer>();
+            r->material.shader = "transparent";
+            r->material.color = colour;
+        };
+        const glm::vec4 red{1, 0, 0, 0.8f}, green{0, 1, 0, 0.8f};
+        if (nearFirst) {
+            pane(3, red);
+            pane(6, green);
+        } else {
+            pane(6, green);
+            pane(3, red);
+        }
+        auto* backend = target.Install(world, "/nonexistent/font.ttf");
+        world.Frame(1 / 60.f);
+        std::vector<uint8_t> px = backend->ReadPixels();
+        const uint8_t* c = Target::At(px, S, S, S / 2, S / 2);
+        // Red (near) over green: 0.8 red + 0.2 of (0.8 green).
+        EXPECT_GT(c[0], 180) << "near pane created " << (nearFirst ? "first" : "second");
+        EXPECT_LT(c[1], 70) << "near pane created " << (nearFirst ? "first" : "second");
+        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
+    }
+}
+
+// A caster above a floor darkens the floor under it; one whose centre is off the floor,
+// or one below it, casts nothing.
+TEST_F(GlContext, BlobShadowsLieOnTheFloorUnderTheirCasters) {
+    const int S = 64;
+    Target target(S, S);
+    ASSERT_TRUE(target.Complete());
+    struct Case {
+        const char* name;
+        glm::vec3 caster;
+        glm::vec3 probe;  // a floor point inside the blob's reach
+        bool shadow;
+    };
+    const Case cases[] = {
+        {"above the floor", {0, 1.5f, 0}, {0, 0, 0}, true},
+        {"above the floor, by its edge", {4.7f, 1.5f, 0}, {4.6f, 0, 0}, true},
+        {"centre past the floor's edge", {5.2f, 1.5f, 0}, {4.6f, 0, 0}, false},
+        {"under the floor", {0, -2, 0}, {0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        eng::World world;
+        auto* camObject = world.CreateObject("Camera");
+        // From the front and above, so the floor under the caster is in plain view.
+        camObject->GetTransform().SetPosition(c.probe + glm::vec3(0, 6, -8));
+        camObject->GetTransform().LookAt(c.probe);
+        auto* cam = camObject->AddComponent<eng::Camera>();
+        auto* floor = world.CreateObject("Floor");
+        floor->GetTransform().SetLocalScale({10, 1, 10});
+        auto* fr = floor->AddComponent<eng::MeshRenderer>();
+        fr->mesh = eng::Primitive::Plane;
+        fr->material.shader = "unlit";
+        auto* caster = world.CreateObject("Caster");
+        caster->GetTransform().SetPosition(c.caster);
+        auto* cr = caster->AddComponent<eng::MeshRenderer>();
+        cr->mesh = eng::Primitive::Sphere;
+        cr->castShadow = true;
+        cr->material.shader = "unlit";
+        auto* backend = target.Install(world, "/nonexistent/font.ttf");
+        world.Frame(1 / 60.f);
+        std::vector<uint8_t> px = backend->ReadPixels();
+        glm::vec3 at = cam->WorldToScreenPoint(c.probe);
+        glm::vec3 away = cam->WorldToScreenPoint(c.probe + glm::vec3(-3, 0, 0));
+        const uint8_t* under = Target::At(px, S, S, int(at.x), int(at.y));
+        const uint8_t* floorOnly = Target::At(px, S, S, int(away.x), int(away.y));
+        EXPECT_EQ(under[0] + 20 < floorOnly[0], c.shadow)
+            << c.name << ": " << int(under[0]) << " vs " << int(floorOnly[0]);
+        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
+    }
+}
+
 }  // namespace
 #endif

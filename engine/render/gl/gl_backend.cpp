@@ -335,8 +335,9 @@ void GlRenderBackend::CollectShadows(Frame& f) {
         float height = c.min.y - floor->max.y;
         float alpha = 0.4f * std::clamp(1.0f - height / 3.0f, 0.0f, 1.0f);
         if (alpha <= 0.01f) continue;
+        // A little wider than the footprint, so the blob shows around the caster's base.
         glm::vec2 radii =
-            glm::max(glm::vec2(c.max.x - c.min.x, c.max.z - c.min.z) * 0.6f, glm::vec2(0.15f));
+            glm::max(glm::vec2(c.max.x - c.min.x, c.max.z - c.min.z) * 0.75f, glm::vec2(0.15f));
         shadows_.push_back(
             {glm::vec4(centre.x, floor->max.y + 0.02f, centre.z, alpha), glm::vec4(radii, 0, 0)});
     }

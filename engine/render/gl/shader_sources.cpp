@@ -208,7 +208,7 @@ in float vAlpha;
 out vec4 fragColor;
 void main() {
     float r = length(vCorner);
-    float a = vAlpha * (1.0 - smoothstep(0.35, 1.0, r));
+    float a = vAlpha * (1.0 - smoothstep(0.5, 1.0, r));
     if (a <= 0.003) discard;
     fragColor = vec4(0.0, 0.0, 0.0, a);
 }
