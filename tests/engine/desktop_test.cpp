@@ -129,5 +129,13 @@ TEST(Desktop, WindowSizesAreCheckedStrictly) {
     }
 }
 
+TEST(Desktop, AScreenshotRunMustHaveAnEnd) {
+    eng::World world;
+    eng::DesktopOptions options;
+    options.screenshot = ::testing::TempDir() + "never.png";
+    // Without --frames, a bot or a script nothing would ever take the picture.
+    EXPECT_EQ(eng::RunDesktop(world, options), 2);
+}
+
 }  // namespace
 #endif

@@ -346,6 +346,12 @@ void Desktop::PollEvents() {
 }
 
 int Desktop::Run() {
+    if (!options_.screenshot.empty() && options_.frames == 0 && !options_.keepGoing) {
+        std::fprintf(stderr,
+                     "eradash: --screenshot needs --frames N (or a bot or script run that ends by "
+                     "itself)\n");
+        return 2;
+    }
     if (int code = Open(); code != 0) return code;
     const bool fixed = !options_.screenshot.empty() || options_.frames > 0;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -385,6 +391,10 @@ int Desktop::Run() {
         }
         SDL_GL_SwapWindow(window_);
         if (last) break;
+    }
+    if (quit_ && !options_.screenshot.empty() && code == 0) {
+        std::fprintf(stderr, "eradash: the window was closed before the screenshot was taken\n");
+        code = 1;
     }
     if (options_.stats && frames > 0) {
         double wall = static_cast<double>(SDL_GetPerformanceCounter() - started) / frequency;
