@@ -10,6 +10,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/sdl/openal_audio.hpp"
+#include "engine/platform/sdl/rumble_haptics.hpp"
 #include "engine/platform/sdl/screenshot.hpp"
 #include "engine/render/gl/gl_backend.hpp"
 #include "engine/render/gl/shader.hpp"
@@ -122,7 +123,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     gl::GlRenderBackend* backend_ = nullptr;
-    bool sdlStarted_ = false, quit_ = false;
+    RumbleHaptics* rumble_ = nullptr;
+    bool sdlStarted_ = false, gamepads_ = false, quit_ = false;
     bool minimised_ = false, unfocused_ = false, away_ = false;
     glm::ivec2 drawable_{1}, windowSize_{1};
     std::map<SDL_FingerID, int> fingers_;
@@ -140,6 +142,8 @@ int Desktop::Open() {
         return 2;
     }
     sdlStarted_ = true;
+    // A controller is optional: without the subsystem the game simply has no rumble.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) gamepads_ = true;
     // SDL falls back to drawing nowhere when there is no display; only take that when asked.
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -186,6 +190,11 @@ int Desktop::Open() {
         std::fprintf(stderr, "eradash: %s\n", e.what());
         return 1;
     }
+    if (gamepads_) {
+        auto rumble = std::make_unique<RumbleHaptics>();
+        rumble_ = rumble.get();
+        world_.haptics.SetBackend(std::move(rumble));
+    }
     // Without a sound device the game plays on, silent.
     if (auto audio = CreateOpenAlBackend()) world_.Get<Audio>().SetBackend(std::move(audio));
     RefreshSize();
@@ -198,10 +207,18 @@ void Desktop::Close() {
         world_.Get<Renderer>().SetBackend(std::make_unique<NullRenderBackend>());
         backend_ = nullptr;
     }
+    if (rumble_) {
+        // The controller goes before SDL does; impulses after this are only recorded.
+        rumble_->Close();
+        world_.haptics.SetBackend(std::make_unique<RecordingHaptics>());
+        rumble_ = nullptr;
+    }
     if (context_) SDL_GL_DeleteContext(context_);
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
+    if (gamepads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    gamepads_ = false;
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     sdlStarted_ = false;
 }
@@ -295,6 +312,10 @@ void Desktop::PollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (rumble_) rumble_->OnEvent(e);
+                break;
             case SDL_QUIT:
                 quit_ = true;
                 break;

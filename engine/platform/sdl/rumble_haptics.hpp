@@ -1,0 +1,30 @@
+// Haptics on the desktop: a game controller's rumble, when one is connected, plays the
+// impulses a phone would vibrate. Without a controller the impulses go nowhere.
+#pragma once
+#include <SDL2/SDL.h>
+
+#include "engine/haptics/haptics.hpp"
+
+namespace eng {
+
+class RumbleHaptics : public HapticsBackend {
+public:
+    struct Impulse {
+        uint16_t low, high;  // motor strengths
+        uint32_t ms;
+    };
+    static Impulse For(HapticKind kind);
+
+    ~RumbleHaptics() override { Close(); }
+    void Play(HapticKind kind) override;
+    // Controller hot-plug events from the desktop's event loop.
+    void OnEvent(const SDL_Event& e);
+    // Lets go of the controller (before SDL shuts down).
+    void Close();
+
+private:
+    void OpenFirst();
+    SDL_GameController* pad_ = nullptr;
+};
+
+}  // namespace eng
