@@ -13,6 +13,7 @@ namespace {
 // Every call guards against the browser throwing: reaching localStorage at all throws
 // when site data is blocked, setItem throws when the quota is full.
 
+// clang-format off
 // 1 when storage can be read and written, else 0 with the reason in *reason (malloc'd).
 EM_JS(int, eradash_storage_probe, (char** reason), {
     var why = "";
@@ -38,7 +39,7 @@ EM_JS(char*, eradash_storage_get, (const char* key, int* failed), {
     HEAP32[failed >> 2] = 0;
     try {
         var v = window.localStorage.getItem(UTF8ToString(key));
-        if (v == = null) return 0;
+        if (v === null) return 0;
         var n = lengthBytesUTF8(v) + 1;
         var p = _malloc(n);
         stringToUTF8(v, p, n);
@@ -56,7 +57,7 @@ EM_JS(int, eradash_storage_set, (const char* key, const char* value), {
         return 0;
     } catch (e) {
         var name = (e && e.name) || "";
-        return (name == = "QuotaExceededError" || name == = "NS_ERROR_DOM_QUOTA_REACHED") ? 1 : 2;
+        return (name === "QuotaExceededError" || name === "NS_ERROR_DOM_QUOTA_REACHED") ? 1 : 2;
     }
 });
 
@@ -66,6 +67,7 @@ EM_JS(void, eradash_storage_remove, (const char* key), {
     } catch (e) {
     }
 });
+// clang-format on
 
 std::string TakeString(char* p) {
     std::string s = p ? p : "";

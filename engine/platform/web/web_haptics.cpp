@@ -6,8 +6,9 @@ namespace eng {
 
 namespace {
 
+// clang-format off
 EM_JS(void, eradash_vibrate, (const int* pattern, int count), {
-    if (typeof navigator == = "undefined" || typeof navigator.vibrate != = "function") return;
+    if (typeof navigator === "undefined" || typeof navigator.vibrate !== "function") return;
     // Before the first tap the browser refuses (and complains in the console).
     if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
     var p = [];
@@ -17,6 +18,7 @@ EM_JS(void, eradash_vibrate, (const int* pattern, int count), {
     } catch (e) {
     }
 });
+// clang-format on
 
 }  // namespace
 

@@ -31,6 +31,7 @@ namespace {
 
 constexpr double MAX_FRAME = 0.1;  // a stalled tab counts as this long, not as a giant step
 
+// clang-format off
 EM_JS(int, eradash_is_touch_device, (), {
     try {
         var mq = function(q) { return !!(window.matchMedia && window.matchMedia(q).matches); };
@@ -44,9 +45,7 @@ EM_JS(int, eradash_is_touch_device, (), {
 EM_JS(int, eradash_page_flag, (const char* name, int def), {
     try {
         var v = new URLSearchParams(window.location.search).get(UTF8ToString(name));
-        if (v === null || !/^-?[0-9]{
-            1, 9}$/.test(v))
-            return def;
+        if (v === null || !/^-?[0-9]{1,9}$/.test(v)) return def;
         return parseInt(v, 10);
     } catch (e) {
         return def;
@@ -56,10 +55,7 @@ EM_JS(int, eradash_page_flag, (const char* name, int def), {
 EM_JS(char*, eradash_page_word, (const char* name), {
     try {
         var v = new URLSearchParams(window.location.search).get(UTF8ToString(name));
-        if (v == = null || ! / ^[a - z0 - 9_ - ] {
-              1, 32
-            } $ /.test(v))
-            return 0;
+        if (v === null || !/^[a-z0-9_-]{1,32}$/.test(v)) return 0;
         var n = lengthBytesUTF8(v) + 1;
         var p = _malloc(n);
         stringToUTF8(v, p, n);
@@ -82,31 +78,31 @@ EM_JS(void, eradash_page_ready, (), {
 // enough, so every one of them tries again. Sound stops while the page is hidden.
 EM_JS(void, eradash_install_page_hooks, (void* app), {
     var setAudio = function(running) {
-        if (typeof AL == = "undefined" || !AL.contexts) return;
+        if (typeof AL === "undefined" || !AL.contexts) return;
         for (var id in AL.contexts) {
             var c = AL.contexts[id];
             if (!c || !c.audioCtx) continue;
             var ac = c.audioCtx;
             var p = null;
-            if (running&& ac.state != = "running" && ac.state != = "closed") p = ac.resume();
-            if (!running&& ac.state == = "running") p = ac.suspend();
-            if (p && p.catch) p.catch(function(){});
+            if (running && ac.state !== "running" && ac.state !== "closed") p = ac.resume();
+            if (!running && ac.state === "running") p = ac.suspend();
+            if (p && p.catch) p.catch(function() {});
         }
     };
     Module["eradashSetAudio"] = setAudio;
     var unlock = function() {
-        if (document.visibilityState != = "hidden") setAudio(true);
+        if (document.visibilityState !== "hidden") setAudio(true);
     };
-    [ "touchend", "click", "keydown" ].forEach(function(type) {
-        document.addEventListener(type, unlock, {capture : true, passive : true});
+    ["touchend", "click", "keydown"].forEach(function(type) {
+        document.addEventListener(type, unlock, {capture: true, passive: true});
     });
-    window.addEventListener(
-        "pagehide", function() { Module["_eradash_web_page_hide"](app); });
+    window.addEventListener("pagehide", function() { Module["_eradash_web_page_hide"](app); });
 });
 
 EM_JS(void, eradash_set_audio_running, (int running), {
     if (Module["eradashSetAudio"]) Module["eradashSetAudio"](!!running);
 });
+// clang-format on
 
 std::optional<Key> MapCode(const char* code) {
     static const std::map<std::string, Key, std::less<>> CODES = {
