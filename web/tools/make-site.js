@@ -64,7 +64,6 @@ function build(webDir, siteDir) {
 
   const pageTemplate = fs.readFileSync(path.join(webDir, "index.html"), "utf8");
   const workerTemplate = fs.readFileSync(path.join(webDir, "sw.js"), "utf8");
-  const cached = ["./", "index.html", ...BUILT, "manifest.webmanifest", ...ICONS.map((i) => i.file)];
 
   // The version changes whenever anything the player downloads changes.
   const hash = crypto.createHash("sha256");
@@ -76,6 +75,11 @@ function build(webDir, siteDir) {
   hash.update(workerTemplate);
   const version = hash.digest("hex").slice(0, 16);
 
+  // The page asks for the big files with the version in the address (no stale copy from
+  // any cache in between); the worker stores them under the same addresses, so installing
+  // it after a first visit revalidates what the browser already holds instead of
+  // downloading it again.
+  const cached = ["./", "index.html", ...BUILT.map((f) => `${f}?v=${version}`), "manifest.webmanifest", ...ICONS.map((i) => i.file)];
   const values = {
     VERSION: version,
     WASM_SIZE: fs.statSync(path.join(siteDir, "eradash.wasm")).size,
