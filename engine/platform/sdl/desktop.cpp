@@ -412,6 +412,11 @@ int Desktop::Run() {
         }
         SDL_GL_SwapWindow(window_);
         if (last) break;
+        if (!fixed && options_.vsync && SDL_GL_GetSwapInterval() == 0) {
+            // No vsync to be had: hold the pace near a fast display's instead of spinning.
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+            if (spent < 1.0 / 144) SDL_Delay(static_cast<Uint32>((1.0 / 144 - spent) * 1000));
+        }
     }
     if (quit_ && !options_.screenshot.empty() && code == 0) {
         std::fprintf(stderr, "eradash: the window was closed before the screenshot was taken\n");
