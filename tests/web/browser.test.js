@@ -142,31 +142,55 @@ describe("web build on a phone", () => {
     }
   });
 
-  test("with storage refused the game still plays, from memory, with one warning", async () => {
-    const refuseStorage = (context) =>
-      context.addInitScript(() => {
+  // Site data blocked (reaching localStorage throws) and a full quota (every write
+  // throws): the game plays on from memory and says so once, however often it saves.
+  const STORAGE_FAULTS = [
+    {
+      name: "refused",
+      warning: /does not allow stored settings \(SecurityError\)/,
+      script: () => {
         Object.defineProperty(window, "localStorage", {
           configurable: true,
           get() {
             throw new DOMException("The operation is insecure.", "SecurityError");
           },
         });
-      });
-    const { context, page, watch } = await openPage(SMALL_PHONE, "?trace=1", refuseStorage);
-    try {
-      await watch.waitFor("state", { state: "Waiting" });
-      await watch.waitFor("popup", { popup: "WaitingPopup", action: "opened" });
-      await page.touchscreen.tap(180, 500);
-      await watch.waitFor("state", { state: "Playing" });
-      await watch.waitFor("player", {}, { since: watch.events.length });
-      const warnings = watch.warnings(/stored settings/i);
-      assert.equal(warnings.length, 1, `one warning about storage: ${JSON.stringify(watch.messages)}`);
-      assert.match(warnings[0].text, /SecurityError/);
-      assertNoErrors(watch);
-    } finally {
-      await context.close();
-    }
-  });
+      },
+    },
+    {
+      name: "full",
+      warning: /Could not store settings: the browser's storage is full/,
+      script: () => {
+        Storage.prototype.setItem = function () {
+          throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+        };
+      },
+    },
+  ];
+  for (const fault of STORAGE_FAULTS) {
+    test(`with storage ${fault.name} the game still plays, from memory, with one warning`, async () => {
+      const { context, page, watch } = await openPage(SMALL_PHONE, "?trace=1", (c) => c.addInitScript(fault.script));
+      try {
+        await watch.waitFor("popup", { popup: "WaitingPopup", action: "opened" });
+        await page.waitForTimeout(400);
+        // The music switch is stored at once: two switches, two writes.
+        for (let i = 0; i < 2; i++) {
+          const mark = watch.events.length;
+          await page.touchscreen.tap(32, 38);
+          await watch.waitFor("button", { method: "ToggleMusic" }, { since: mark, timeout: 10000 });
+        }
+        await page.touchscreen.tap(180, 500);
+        await watch.waitFor("state", { state: "Playing" });
+        await watch.waitFor("player", {}, { since: watch.events.length });
+        const warnings = watch.messages.filter((m) => m.type === "warning" && /settings/i.test(m.text));
+        assert.equal(warnings.length, 1, `one warning about storage: ${JSON.stringify(warnings)}`);
+        assert.match(warnings[0].text, fault.warning);
+        assertNoErrors(watch);
+      } finally {
+        await context.close();
+      }
+    });
+  }
 
   test("the graphics context is rebuilt after the browser takes it away", async () => {
     const { context, page, watch } = await openPage(SMALL_PHONE);
