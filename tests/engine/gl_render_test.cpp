@@ -11,6 +11,7 @@
 
 #include "engine/data/builder.hpp"
 #include "engine/input/input.hpp"
+#include "engine/log/log.hpp"
 #include "engine/render/gl/gl_backend.hpp"
 #include "engine/render/gl/shader.hpp"
 #include "engine/render/render.hpp"
@@ -396,6 +397,31 @@ TEST_F(GlContext, BlobShadowsLieOnTheFloorUnderTheirCasters) {
             << c.name << ": " << int(under[0]) << " vs " << int(floorOnly[0]);
         world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
     }
+}
+
+TEST_F(GlContext, AnUnknownShaderIsReportedOnceAndDrawnLit) {
+    const int S = 16;
+    Target target(S, S);
+    ASSERT_TRUE(target.Complete());
+    eng::World world;
+    auto* cam = world.CreateObject("Camera")->AddComponent<eng::Camera>();
+    cam->skyTop = cam->skyBottom = {0, 0, 0, 1};
+    for (int i = 0; i < 2; ++i) {
+        auto* o = world.CreateObject("Toon");
+        o->GetTransform().SetPosition({0, 0, 4});
+        auto* r = o->AddComponent<eng::MeshRenderer>();
+        r->material.shader = "toon";
+        r->material.color = {1, 1, 1, 1};
+    }
+    eng::LogCapture log;
+    auto* backend = target.Install(world, "/nonexistent/font.ttf");
+    world.Frame(1 / 60.f);
+    world.Frame(1 / 60.f);
+    EXPECT_EQ(log.Count("no shader \"toon\""), 1);
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "Toon (MeshRenderer)"));
+    std::vector<uint8_t> px = backend->ReadPixels();
+    EXPECT_GT(Target::At(px, S, S, S / 2, S / 2)[0], 60);  // drawn, not dropped
+    world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/log/log.hpp"
 #include "engine/particles/particles.hpp"
 #include "engine/render/gl/frame.hpp"
 #include "engine/render/gl/shader.hpp"
@@ -254,6 +255,10 @@ void GlRenderBackend::Collect(World& world, Frame& f) {
                           glm::length(glm::vec3(model[2]))});
             glm::vec3 centre = glm::vec3(model * glm::vec4(mesh.center, 1));
             bool dissolve = mat.shader == "dissolve";
+            if (!dissolve && mat.shader != "lit" && mat.shader != "unlit" &&
+                mat.shader != "transparent" && warnedShaders_.insert(mat.shader).second)
+                Log::Warning(object->Name() + " (MeshRenderer): no shader \"" + mat.shader +
+                             "\" (lit, dissolve, unlit, transparent); drawn lit");
             float amount = dissolve ? mat.GetFloat(dissolveId_) : 0;
             if (dissolve && amount >= 1) continue;  // gone
             bool transparent = mat.Transparent();

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,7 @@ private:
     std::vector<Sprite> additive_, alpha_, shadows_;
     std::vector<UiVertex> ui_;
     std::unique_ptr<Frame> frame_;
+    std::set<std::string> warnedShaders_;  // each unknown shader name is reported once
 };
 
 }  // namespace eng::gl
