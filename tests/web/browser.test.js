@@ -6,7 +6,7 @@ const assert = require("node:assert/strict");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { SITE, PHONE, SMALL_PHONE, launch, serve, PageWatch, pictureStats, swipe, docsPath } = require("./lib/harness");
+const { SITE, PHONE, SMALL_PHONE, launch, serve, PageWatch, pictureStats, swipe, screenshotPath } = require("./lib/harness");
 
 let browser, server;
 
@@ -71,7 +71,7 @@ describe("web build on a phone", () => {
       assert.equal(size.cssW, PHONE.viewport.width, "a phone's canvas fills the screen");
 
       await page.waitForTimeout(500); // the popup fades in
-      await page.screenshot({ path: docsPath("web-phone-start.png") });
+      await page.screenshot({ path: screenshotPath("web-phone-start.png") });
       await assertDrawn(page, "the start screen");
 
       await page.touchscreen.tap(195, 560);
@@ -89,8 +89,20 @@ describe("web build on a phone", () => {
       await watch.waitFor("player", {}, { since: watch.events.length });
       const x2 = await nextPlayerX(watch, watch.events.length);
       assert.ok(x2 < x1 - 0.3, `a swipe to the left moves the runner left: x ${x1} -> ${x2}`);
-      await page.screenshot({ path: docsPath("web-phone-run.png") });
+      await page.screenshot({ path: screenshotPath("web-phone-run.png") });
       await assertDrawn(page, "the run");
+
+      // Turned sideways: the drawing buffer follows, the game stays a portrait column.
+      await page.setViewportSize({ width: 844, height: 390 });
+      await page.waitForTimeout(300);
+      const turned = await page.evaluate(() => {
+        const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
+        return { w: c.width, h: c.height, cssW: r.width, cssH: r.height };
+      });
+      assert.ok(Math.abs(turned.cssW - (390 * 9) / 16) < 1 && turned.cssH === 390, JSON.stringify(turned));
+      assert.equal(turned.w, Math.round(turned.cssW * 2));
+      assert.equal(turned.h, 780);
+      await page.setViewportSize(PHONE.viewport);
 
       // Hidden for two seconds: the game's clock stands still meanwhile.
       const before = await watch.waitFor("player", {}, { since: watch.events.length });
@@ -123,7 +135,7 @@ describe("web build on a phone", () => {
       assert.equal(result.outcome, "love", `the bot aimed for a perfect ending: ${JSON.stringify(result)}`);
       await watch.waitFor("state", { state: "Win" });
       assert.ok(watch.of("analytics", { name: "Level 1 Completed!" }).length === 1);
-      await page.screenshot({ path: docsPath("web-phone-finish.png") });
+      await page.screenshot({ path: screenshotPath("web-phone-finish.png") });
       const coins = result.coins;
       assert.ok(coins >= 300, `a perfect ending pays 300 coins: ${coins}`);
 
@@ -286,7 +298,7 @@ describe("web build on a computer", () => {
       await watch.waitFor("popup", { popup: "WaitingPopup", action: "opened" });
       const box = await page.evaluate(() => document.getElementById("canvas").getBoundingClientRect().toJSON());
       assert.ok(Math.abs(box.width - (700 * 9) / 16) < 2 && box.height === 700, `portrait canvas: ${JSON.stringify(box)}`);
-      await page.screenshot({ path: docsPath("web-desktop.png") });
+      await page.screenshot({ path: screenshotPath("web-desktop.png") });
 
       await page.mouse.click(box.x + box.width / 2, 400);
       await watch.waitFor("state", { state: "Playing" });

@@ -155,10 +155,12 @@ async function swipe(page, from, to, { steps = 8, stepMs = 16 } = {}) {
   await cdp.detach();
 }
 
-function docsPath(name) {
-  const dir = path.join(REPO, "docs");
+// Screenshots go to build/web/screenshots, so a test run leaves the sources alone;
+// ERADASH_WEB_SCREENSHOTS=docs refreshes the pictures of the documentation.
+function screenshotPath(name) {
+  const dir = path.resolve(REPO, process.env.ERADASH_WEB_SCREENSHOTS || path.join("build", "web", "screenshots"));
   fs.mkdirSync(dir, { recursive: true });
   return path.join(dir, name);
 }
 
-module.exports = { REPO, SITE, PHONE, SMALL_PHONE, launch, serve, PageWatch, pictureStats, swipe, docsPath, findChromium };
+module.exports = { REPO, SITE, PHONE, SMALL_PHONE, launch, serve, PageWatch, pictureStats, swipe, screenshotPath, findChromium };
