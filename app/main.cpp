@@ -25,8 +25,10 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string DataHome() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/eradash";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/eradash";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/eradash";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/eradash";
     return ".eradash";
 }
 
@@ -37,7 +39,8 @@ std::string DataDirFor(const std::string& contentDir) {
     std::string abs = fs::absolute(contentDir).lexically_normal().string();
     std::string name = fs::path(abs).filename().string();
     std::string safe;
-    for (char c : name) safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+    for (char c : name)
+        safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(abs));
     return DataHome() + "/content/" + safe + "-" + hash;
@@ -47,8 +50,8 @@ int RunValidate(const std::string& dir) {
     Game::ValidationReport report = Game::ValidateContent(dir);
     for (const auto& p : report.problems.List()) std::printf("%s\n", p.ToString().c_str());
     std::printf("%s: %d scene(s), %d prefab(s), %d asset(s) checked, %zu problem(s)\n",
-                dir.empty() ? "built-in content" : dir.c_str(), report.scenes, report.prefabs, report.assets,
-                report.problems.Size());
+                dir.empty() ? "built-in content" : dir.c_str(), report.scenes, report.prefabs,
+                report.assets, report.problems.Size());
     return report.problems.Empty() ? 0 : 1;
 }
 
@@ -70,27 +73,43 @@ int main(int argc, char** argv) {
     uint64_t frames = 0;
     uint32_t seed = 0;
     int levels = 1;
-    app.add_flag("--headless", headless, "Run without a window or sound, at a fixed 60 frames per second");
-    app.add_option("--scene", scene, "Start with this scene of the build list (default: the first)");
-    app.add_option("--frames", frames, "Stop after this many frames (headless default: the bot's or the script's end, else 1 minute)");
-    auto* seedOpt = app.add_option("--seed", seed, "Seed of the random generator, to replay a run exactly");
-    app.add_option("--data-dir", dataDir, "Folder for stored settings and the event log (default $XDG_DATA_HOME/eradash)");
+    app.add_flag("--headless", headless,
+                 "Run without a window or sound, at a fixed 60 frames per second");
+    app.add_option("--scene", scene,
+                   "Start with this scene of the build list (default: the first)");
+    app.add_option("--frames", frames,
+                   "Stop after this many frames (headless default: the bot's or the script's end, "
+                   "else 1 minute)");
+    auto* seedOpt =
+        app.add_option("--seed", seed, "Seed of the random generator, to replay a run exactly");
+    app.add_option("--data-dir", dataDir,
+                   "Folder for stored settings and the event log (default $XDG_DATA_HOME/eradash)");
     app.add_flag("--trace", trace, "Print one JSON line per game event on stdout");
     app.add_option("--input", inputFile, "Replay an input script (see docs/input-script.md)");
     app.add_flag("--touch", touch, "Desktop: the mouse acts as a finger (swipe to steer)");
-    app.add_flag("--keyboard", keyboard, "Steer with the keyboard instead of touch (the bot holds the arrow keys)");
+    app.add_flag("--keyboard", keyboard,
+                 "Steer with the keyboard instead of touch (the bot holds the arrow keys)");
     app.add_flag("--bot", bot, "Let the built-in bot play");
     app.add_option("--levels", levels, "Bot: levels to play")->check(CLI::Range(1, 100000));
-    app.add_option("--outcome", outcomeName, "Bot: the ending to aim for: love, notbad, sadness, die or any");
+    app.add_option("--outcome", outcomeName,
+                   "Bot: the ending to aim for: love, notbad, sadness, die or any");
     std::string screenshot, windowSize;
     bool stats = false, noVsync = false;
-    app.add_option("--screenshot", screenshot, "Desktop: save the last frame drawn to this PNG file, then exit (frames count 1/60 s each)");
-    app.add_option("--window", windowSize, "Desktop: window size in points, WIDTHxHEIGHT (default 540x960)");
-    app.add_flag("--stats", stats, "Desktop: print frames per second, CPU time and draw calls per frame on exit");
-    app.add_flag("--no-vsync", noVsync, "Desktop: draw as fast as possible instead of at the display's rate");
-    app.add_option("--content", contentDir, "Play another content folder (its build list, scenes and prefabs over the built-in ones)");
+    app.add_option("--screenshot", screenshot,
+                   "Desktop: save the last frame drawn to this PNG file, then exit (frames count "
+                   "1/60 s each)");
+    app.add_option("--window", windowSize,
+                   "Desktop: window size in points, WIDTHxHEIGHT (default 540x960)");
+    app.add_flag("--stats", stats,
+                 "Desktop: print frames per second, CPU time and draw calls per frame on exit");
+    app.add_flag("--no-vsync", noVsync,
+                 "Desktop: draw as fast as possible instead of at the display's rate");
+    app.add_option(
+        "--content", contentDir,
+        "Play another content folder (its build list, scenes and prefabs over the built-in ones)");
     std::string validateDir;
-    auto* validate = app.add_subcommand("validate", "Check every scene and prefab of a content folder and report every problem");
+    auto* validate = app.add_subcommand(
+        "validate", "Check every scene and prefab of a content folder and report every problem");
     validate->add_option("dir", validateDir, "Content folder (default: the built-in content)");
     CLI11_PARSE(app, argc, argv);
 
@@ -109,7 +128,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (ec) {
-        std::fprintf(stderr, "eradash: cannot use the data folder %s: %s\n", dataDir.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "eradash: cannot use the data folder %s: %s\n", dataDir.c_str(),
+                     ec.message().c_str());
         return 1;
     }
     eng::Trace::SetPrinting(trace);
@@ -119,7 +139,8 @@ int main(int argc, char** argv) {
     config.seeded = seedOpt->count() > 0;
     config.seed = seed;
     if (!contentDir.empty())
-        config.contentRoots = {fs::absolute(contentDir).lexically_normal().string(), eng::ContentStore::DefaultRoot()};
+        config.contentRoots = {fs::absolute(contentDir).lexically_normal().string(),
+                               eng::ContentStore::DefaultRoot()};
     eng::World world(config);
 
     // Touch is the phone's way; the keyboard is the fallback.
@@ -160,7 +181,9 @@ int main(int argc, char** argv) {
 #ifdef ERADASH_HAS_DESKTOP
         eng::DesktopOptions desktop;
         if (!windowSize.empty() && !eng::ParseWindowSize(windowSize, desktop.windowSize)) {
-            std::fprintf(stderr, "eradash: --window must be WIDTHxHEIGHT, each 64 to 16384 (like 540x960)\n");
+            std::fprintf(
+                stderr,
+                "eradash: --window must be WIDTHxHEIGHT, each 64 to 16384 (like 540x960)\n");
             return 2;
         }
         desktop.frames = frames;
@@ -178,7 +201,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "eradash: %s\n", world.ExitReason().c_str());
         return code;
 #else
-        std::fprintf(stderr, "eradash: this build has no window; running headless (use --headless).\n");
+        std::fprintf(stderr,
+                     "eradash: this build has no window; running headless (use --headless).\n");
 #endif
     }
 

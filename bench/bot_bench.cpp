@@ -28,7 +28,8 @@ static void BM_BotPlaysLevel1(benchmark::State& state) {
         }
         gameSeconds += world.time.time;
     }
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["x_realtime"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BotPlaysLevel1)->Unit(benchmark::kMillisecond);

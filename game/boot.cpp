@@ -23,7 +23,8 @@ BootResult Boot(eng::World& world, const std::string& scene) {
         return result;
     }
     if (!world.Scenes().LoadSceneNow(start)) {
-        result.error = world.ExitReason().empty() ? "The scene \"" + start + "\" cannot be loaded." : world.ExitReason();
+        result.error = world.ExitReason().empty() ? "The scene \"" + start + "\" cannot be loaded."
+                                                  : world.ExitReason();
         return result;
     }
     result.ok = true;

@@ -23,8 +23,10 @@ bool EventLog::Append(const std::string& sdk, const std::string& kind, const std
     std::error_code ec;
     fs::create_directories(dir_, ec);
     std::string path = Path();
-    if (fs::exists(path, ec) && fs::file_size(path, ec) >= MAX_BYTES) fs::rename(path, path + ".1", ec);
-    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+    if (fs::exists(path, ec) && fs::file_size(path, ec) >= MAX_BYTES)
+        fs::rename(path, path + ".1", ec);
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
     nlohmann::ordered_json line = {{"ms", now.count()}, {"sdk", sdk}, {"call", kind}};
     if (!name.empty()) line["name"] = name;
     std::ofstream out(path, std::ios::app);

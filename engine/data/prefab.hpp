@@ -77,7 +77,8 @@ struct Codec<PrefabRef<T>> {
         }
         if (!asset->template RootHas<T>()) {
             const ClassInfo* info = TypeRegistry::Global().Find<T>();
-            ctx.Problem(path, "prefab \"" + asset->name + "\" has no " + (info ? info->name : std::string("such component")) +
+            ctx.Problem(path, "prefab \"" + asset->name + "\" has no " +
+                                  (info ? info->name : std::string("such component")) +
                                   " on its root");
             return;
         }
@@ -93,7 +94,8 @@ struct Placement {
 
 // Creates an instance; OnCreate of its components runs inside this call. Nothing (and
 // the problems in the log) when the prefab's data is broken.
-SceneObject* InstantiatePrefab(World& world, const PrefabAsset& prefab, const Placement& where = {});
+SceneObject* InstantiatePrefab(World& world, const PrefabAsset& prefab,
+                               const Placement& where = {});
 
 template <class T>
 T* Instantiate(const PrefabRef<T>& prefab, const Placement& where = {}) {

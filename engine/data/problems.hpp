@@ -9,7 +9,9 @@ struct Problem {
     std::string file;
     std::string path;
     std::string message;
-    std::string ToString() const { return file + ": " + (path.empty() ? "/" : path) + ": " + message; }
+    std::string ToString() const {
+        return file + ": " + (path.empty() ? "/" : path) + ": " + message;
+    }
 };
 
 class Problems {

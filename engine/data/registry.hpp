@@ -30,7 +30,8 @@ struct Codec;
 
 struct FieldInfo {
     std::string name;
-    std::function<void(void* self, const Json& value, BuildContext& ctx, const std::string& path)> read;
+    std::function<void(void* self, const Json& value, BuildContext& ctx, const std::string& path)>
+        read;
 };
 
 struct MethodInfo {
@@ -72,16 +73,18 @@ public:
     template <class F, class B>
     TypeBuilder& Field(const char* name, F B::*member) {
         static_assert(std::is_base_of_v<B, T> || std::is_same_v<B, T>);
-        info_.fields.push_back({name, [member](void* self, const Json& j, BuildContext& ctx, const std::string& path) {
-                                    Codec<F>::Read(j, static_cast<T*>(self)->*member, ctx, path);
-                                }});
+        info_.fields.push_back(
+            {name, [member](void* self, const Json& j, BuildContext& ctx, const std::string& path) {
+                 Codec<F>::Read(j, static_cast<T*>(self)->*member, ctx, path);
+             }});
         return *this;
     }
 
     template <class B>
     TypeBuilder& Method(const char* name, void (B::*method)()) {
         static_assert(std::is_base_of_v<B, T> || std::is_same_v<B, T>);
-        info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }});
+        info_.methods.push_back(
+            {name, [method](void* self) { (static_cast<T*>(self)->*method)(); }});
         return *this;
     }
 
@@ -92,7 +95,9 @@ private:
 };
 
 template <class T>
-concept Reflectable = requires(TypeBuilder<T>& b) { T::Reflect(b); };
+concept Reflectable = requires(TypeBuilder<T>& b) {
+    T::Reflect(b);
+};
 
 class TypeRegistry {
 public:
@@ -145,10 +150,10 @@ private:
 template <class E>
 struct EnumNames;
 
-#define ENG_ENUM_NAMES(E, ...)                                  \
-    template <>                                                 \
-    struct eng::EnumNames<E> {                                  \
-        static constexpr const char* names[] = {__VA_ARGS__};   \
+#define ENG_ENUM_NAMES(E, ...)                                         \
+    template <>                                                        \
+    struct eng::EnumNames<E> {                                         \
+        static constexpr const char* names[] = {__VA_ARGS__};          \
         static constexpr int count = sizeof(names) / sizeof(names[0]); \
     }
 

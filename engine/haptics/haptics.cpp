@@ -6,11 +6,16 @@ namespace eng {
 
 const char* HapticKindName(HapticKind k) {
     switch (k) {
-        case HapticKind::Light: return "light";
-        case HapticKind::Medium: return "medium";
-        case HapticKind::Selection: return "selection";
-        case HapticKind::Success: return "success";
-        case HapticKind::Failure: return "failure";
+        case HapticKind::Light:
+            return "light";
+        case HapticKind::Medium:
+            return "medium";
+        case HapticKind::Selection:
+            return "selection";
+        case HapticKind::Success:
+            return "success";
+        case HapticKind::Failure:
+            return "failure";
     }
     return "?";
 }

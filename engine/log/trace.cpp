@@ -39,7 +39,8 @@ void Trace::Emit(std::string_view event, nlohmann::ordered_json fields) {
     if (fields.is_object())
         for (auto& [k, v] : fields.items()) line[k] = v;
     if (s.printing) {
-        std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        std::string text =
+            line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         std::fprintf(stdout, "%s\n", text.c_str());
     }
     auto sinks = s.sinks;

@@ -18,7 +18,8 @@ public:
     static bool Active();  // printing or at least one sink
 
     // `fields` must be a JSON object; frame, t and event are put first.
-    static void Emit(std::string_view event, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+    static void Emit(std::string_view event,
+                     nlohmann::ordered_json fields = nlohmann::ordered_json::object());
 
     static int AddSink(Sink sink);
     static void RemoveSink(int id);

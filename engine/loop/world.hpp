@@ -46,7 +46,7 @@ public:
 };
 
 struct WorldConfig {
-    std::string dataDir;  // empty: stored settings stay in memory
+    std::string dataDir;                    // empty: stored settings stay in memory
     std::vector<std::string> contentRoots;  // searched in order
     uint32_t seed = 0;
     bool seeded = false;

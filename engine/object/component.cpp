@@ -11,7 +11,9 @@ Transform& Component::GetTransform() const { return owner_->GetTransform(); }
 const std::string& Component::Name() const { return owner_->Name(); }
 World& Component::GetWorld() const { return owner_->GetWorld(); }
 
-bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->ActiveInHierarchy();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
@@ -20,7 +22,8 @@ void Component::SetEnabled(bool enabled) {
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
-    if (!owner_ || !owner_->ActiveInHierarchy() || destroyRequested_ || owner_->DestroyRequested()) {
+    if (!owner_ || !owner_->ActiveInHierarchy() || destroyRequested_ ||
+        owner_->DestroyRequested()) {
         Log::Warning(Name() + ": a routine cannot start on an inactive or destroyed object");
         return {};
     }
@@ -37,7 +40,8 @@ void Component::StopAllRoutines() { owner_->GetWorld().routines.StopAll(this); }
 namespace {
 Routine InvokeAfter(Component* self, std::string method, float delay) {
     co_await Seconds{delay};
-    if (!self->CallMethod(method)) Log::Error(self->Name() + ": no method named " + method + " to invoke");
+    if (!self->CallMethod(method))
+        Log::Error(self->Name() + ": no method named " + method + " to invoke");
 }
 }  // namespace
 

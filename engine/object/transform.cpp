@@ -46,7 +46,8 @@ glm::quat LookRotation(const glm::vec3& forwardIn, const glm::vec3& upIn) {
     if (len < 1e-6f) return glm::quat(1, 0, 0, 0);
     glm::vec3 f = forwardIn / len;
     glm::vec3 up = upIn;
-    if (glm::length(glm::cross(up, f)) < 1e-6f) up = std::abs(f.y) < 0.99f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, -1);
+    if (glm::length(glm::cross(up, f)) < 1e-6f)
+        up = std::abs(f.y) < 0.99f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, -1);
     glm::vec3 r = glm::normalize(glm::cross(up, f));
     glm::vec3 u = glm::cross(f, r);
     glm::mat3 m(r, u, f);
@@ -56,8 +57,8 @@ glm::quat LookRotation(const glm::vec3& forwardIn, const glm::vec3& upIn) {
 const LifePtr& Transform::Life() const { return owner_->Life(); }
 
 glm::mat4 Transform::LocalToWorld() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
+                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
     return parent_ ? parent_->LocalToWorld() * local : local;
 }
 
@@ -112,8 +113,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetPosition(pos);
         SetRotation(rot);
         glm::vec3 ps = parent_ ? parent_->LossyScale() : glm::vec3(1.0f);
-        localScale_ = glm::vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
-                                ps.z != 0 ? scale.z / ps.z : scale.z);
+        localScale_ =
+            glm::vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
+                      ps.z != 0 ? scale.z / ps.z : scale.z);
     }
     owner_->OnParentChanged();
 }

@@ -34,7 +34,9 @@ struct Material {
     }
     bool Transparent() const { return shader == "transparent" || color.a < 0.999f; }
     static void Reflect(TypeBuilder<Material>& t) {
-        t.Field("shader", &Material::shader).Field("color", &Material::color).Field("emission", &Material::emission);
+        t.Field("shader", &Material::shader)
+            .Field("color", &Material::color)
+            .Field("emission", &Material::emission);
     }
 };
 
@@ -47,7 +49,9 @@ public:
 
     Material& GetMaterial() { return material; }
     static void Reflect(TypeBuilder<MeshRenderer>& t) {
-        t.Field("mesh", &MeshRenderer::mesh).Field("material", &MeshRenderer::material).Field("castShadow", &MeshRenderer::castShadow);
+        t.Field("mesh", &MeshRenderer::mesh)
+            .Field("material", &MeshRenderer::material)
+            .Field("castShadow", &MeshRenderer::castShadow);
     }
 };
 
@@ -70,8 +74,12 @@ public:
     glm::vec2 ScreenSize() const;
 
     static void Reflect(TypeBuilder<Camera>& t) {
-        t.Field("fieldOfView", &Camera::fieldOfView).Field("nearClip", &Camera::nearClip).Field("farClip", &Camera::farClip);
-        t.Field("skyTop", &Camera::skyTop).Field("skyBottom", &Camera::skyBottom).Field("fogColor", &Camera::fogColor);
+        t.Field("fieldOfView", &Camera::fieldOfView)
+            .Field("nearClip", &Camera::nearClip)
+            .Field("farClip", &Camera::farClip);
+        t.Field("skyTop", &Camera::skyTop)
+            .Field("skyBottom", &Camera::skyBottom)
+            .Field("fogColor", &Camera::fogColor);
         t.Field("fogStart", &Camera::fogStart).Field("fogEnd", &Camera::fogEnd);
     }
 };
@@ -83,7 +91,9 @@ public:
     float intensity = 1;
     glm::vec4 ambient{0.45f, 0.45f, 0.5f, 1};
     static void Reflect(TypeBuilder<Light>& t) {
-        t.Field("color", &Light::color).Field("intensity", &Light::intensity).Field("ambient", &Light::ambient);
+        t.Field("color", &Light::color)
+            .Field("intensity", &Light::intensity)
+            .Field("ambient", &Light::ambient);
     }
 };
 

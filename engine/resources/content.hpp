@@ -20,7 +20,8 @@ public:
     static bool IsSafeRelative(std::string_view rel);
     // The first root holding `rel`, as a full path; nothing when it is unsafe or missing.
     std::optional<std::string> Resolve(std::string_view rel) const;
-    std::optional<std::string> ReadText(std::string_view rel, std::string* fullPath = nullptr) const;
+    std::optional<std::string> ReadText(std::string_view rel,
+                                        std::string* fullPath = nullptr) const;
 
     // The built-in content folder: $ERADASH_CONTENT, next to the binary, or the source tree.
     static std::string DefaultRoot();

@@ -63,7 +63,9 @@ std::shared_ptr<DataAsset> Resources::Read(const std::string& name, std::string&
     ctx.problems = &problems;
     ctx.allowObjectRefs = false;
     const Json* typeJ = doc->is_object() && doc->contains("type") ? &(*doc)["type"] : nullptr;
-    const ClassInfo* info = typeJ && typeJ->is_string() ? TypeRegistry::Global().Find(typeJ->get<std::string>()) : nullptr;
+    const ClassInfo* info = typeJ && typeJ->is_string()
+                                ? TypeRegistry::Global().Find(typeJ->get<std::string>())
+                                : nullptr;
     if (!info || !info->createAsset) {
         error = rel + ": /type: not a data asset type";
         return nullptr;

@@ -80,7 +80,8 @@ std::shared_ptr<RoutineRecord> Scheduler::StartChild(RoutineRecord* parent, Rout
     return r;
 }
 
-void Scheduler::Suspend(RoutineRecord* r, WaitKind kind, double seconds, std::function<bool()> until) {
+void Scheduler::Suspend(RoutineRecord* r, WaitKind kind, double seconds,
+                        std::function<bool()> until) {
     r->wait = kind;
     r->suspendFrame = world_->time.frameCount;
     r->resumeAt = world_->time.time + seconds;
@@ -100,7 +101,8 @@ void Scheduler::Step(const std::shared_ptr<RoutineRecord>& r) {
         bool failed = false;
         if (auto err = r->handle.promise().error) {
             failed = true;
-            std::string who = (r->ownerLife && r->ownerLife->alive && r->owner) ? r->owner->Name() : "?";
+            std::string who =
+                (r->ownerLife && r->ownerLife->alive && r->owner) ? r->owner->Name() : "?";
             try {
                 std::rethrow_exception(err);
             } catch (const std::exception& e) {
@@ -157,11 +159,16 @@ void Scheduler::Destroy(RoutineRecord& r) {
 bool Scheduler::Due(const RoutineRecord& r) const {
     if (r.suspendFrame >= world_->time.frameCount) return false;
     switch (r.wait) {
-        case WaitKind::NextFrame: return true;
-        case WaitKind::Seconds: return world_->time.time + 1e-7 >= r.resumeAt;
-        case WaitKind::Until: return !r.until || r.until();
-        case WaitKind::None: return true;
-        case WaitKind::Child: return false;
+        case WaitKind::NextFrame:
+            return true;
+        case WaitKind::Seconds:
+            return world_->time.time + 1e-7 >= r.resumeAt;
+        case WaitKind::Until:
+            return !r.until || r.until();
+        case WaitKind::None:
+            return true;
+        case WaitKind::Child:
+            return false;
     }
     return false;
 }

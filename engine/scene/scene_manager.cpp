@@ -64,13 +64,16 @@ bool SceneManager::LoadBuildList(Problems& problems) {
                 problems.Add(file, path, "two scenes are named \"" + NameFromPath(rel) + "\"");
         scenes.push_back(rel);
     }
-    if (scenes.empty() && problems.Empty()) problems.Add(file, "/scenes", "the build list is empty");
+    if (scenes.empty() && problems.Empty())
+        problems.Add(file, "/scenes", "the build list is empty");
     if (!problems.Empty()) return false;
     buildList_ = std::move(scenes);
     return true;
 }
 
-void SceneManager::SetBuildList(std::vector<std::string> scenePaths) { buildList_ = std::move(scenePaths); }
+void SceneManager::SetBuildList(std::vector<std::string> scenePaths) {
+    buildList_ = std::move(scenePaths);
+}
 
 std::optional<int> SceneManager::IndexOfName(std::string_view name) const {
     for (size_t i = 0; i < buildList_.size(); ++i)
@@ -172,7 +175,8 @@ void SceneManager::Activate(std::unique_ptr<BuildResult> built, int index) {
     // Everything that is not under a persistent root goes with the old scene.
     std::vector<SceneObject*> doomed;
     for (auto& o : world_.Objects())
-        if (o->IsAlive() && !o->GetTransform().Parent() && o->GetScene() != persistent_.get()) doomed.push_back(o.get());
+        if (o->IsAlive() && !o->GetTransform().Parent() && o->GetScene() != persistent_.get())
+            doomed.push_back(o.get());
     for (SceneObject* o : doomed) world_.DestroyImmediate(o);
     active_ = std::make_unique<Scene>();
     active_->path = ScenePathAt(index);

@@ -62,7 +62,9 @@ public:
     bool LoadBuildList(Problems& problems);
     void SetBuildList(std::vector<std::string> scenePaths);
     int SceneCount() const { return static_cast<int>(buildList_.size()); }
-    const std::string& ScenePathAt(int index) const { return buildList_.at(static_cast<size_t>(index)); }
+    const std::string& ScenePathAt(int index) const {
+        return buildList_.at(static_cast<size_t>(index));
+    }
     static std::string NameFromPath(const std::string& path);
     std::optional<int> IndexOfName(std::string_view name) const;
 

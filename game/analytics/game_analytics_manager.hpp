@@ -13,7 +13,8 @@ public:
     virtual void GameAnalyticsATTListenerAuthorized() = 0;
 };
 
-class GameAnalyticsManager : public Utils::Singleton<GameAnalyticsManager>, public IGameAnalyticsATTListener {
+class GameAnalyticsManager : public Utils::Singleton<GameAnalyticsManager>,
+                             public IGameAnalyticsATTListener {
 public:
     void OnStart() override;
     void GameAnalyticsATTListenerNotDetermined() override { Initialize(); }

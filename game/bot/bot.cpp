@@ -47,11 +47,16 @@ namespace {
 
 const char* OutcomeName(BotOutcome o) {
     switch (o) {
-        case BotOutcome::Any: return "any";
-        case BotOutcome::Love: return "love";
-        case BotOutcome::NotBad: return "notbad";
-        case BotOutcome::Sadness: return "sadness";
-        case BotOutcome::Die: return "die";
+        case BotOutcome::Any:
+            return "any";
+        case BotOutcome::Love:
+            return "love";
+        case BotOutcome::NotBad:
+            return "notbad";
+        case BotOutcome::Sadness:
+            return "sadness";
+        case BotOutcome::Die:
+            return "die";
     }
     return "?";
 }
@@ -74,10 +79,10 @@ struct Decision {
 };
 
 struct Level {
-    float xMin = -2, xMax = 2;   // the character's steering range
-    float halfWidth = 0.3f;      // the character's half width
+    float xMin = -2, xMax = 2;  // the character's steering range
+    float halfWidth = 0.3f;     // the character's half width
     float moveSpeed = 5;
-    float lateralSpeed = 5;      // sideways units per second the bot allows itself
+    float lateralSpeed = 5;  // sideways units per second the bot allows itself
     int belovedForm = 0;
     std::vector<Decision> decisions;  // by z
     std::vector<Zone> deaths, walls, optionalZones;
@@ -162,7 +167,8 @@ Level ReadLevel(eng::World& world, Core::Player& player) {
     // A held key moves the character sideways at moveSpeed x swipeStrength; a finger can
     // go faster, but a person's swipe does not; 8 units/s is brisk.
     L.lateralSpeed = std::max(0.5f, std::min(L.moveSpeed * std::max(swipe, 0.01f), 8.0f));
-    if (auto* b = world.FindObjectOfType<Core::Beloved>()) L.belovedForm = static_cast<int>(b->EvolutionForm());
+    if (auto* b = world.FindObjectOfType<Core::Beloved>())
+        L.belovedForm = static_cast<int>(b->EvolutionForm());
     float pz = player.GetTransform().Position().z;
 
     for (auto* gp : world.FindObjectsOfType<Core::GateParent>()) {
@@ -195,11 +201,13 @@ Level ReadLevel(eng::World& world, Core::Player& player) {
         d.z = d.zone[0].z0;
         d.x[0] = (d.zone[0].x0 + d.zone[0].x1) * 0.5f;
         d.x[1] = d.x[0];
-        d.delta[0] = (clock->Type() == Core::ClockType::Up ? 1.0f : -1.0f) * clock->EvolutionRateChange();
+        d.delta[0] =
+            (clock->Type() == Core::ClockType::Up ? 1.0f : -1.0f) * clock->EvolutionRateChange();
         d.delta[1] = 0;
         L.decisions.push_back(d);
     }
-    std::sort(L.decisions.begin(), L.decisions.end(), [](const Decision& a, const Decision& b) { return a.z < b.z; });
+    std::sort(L.decisions.begin(), L.decisions.end(),
+              [](const Decision& a, const Decision& b) { return a.z < b.z; });
     for (auto* d : world.FindObjectsOfType<Core::Triggerables::DeathCollectable>())
         if (auto* c = d->Owner().GetComponent<eng::Collider>()) L.deaths.push_back(BoundsZone(c));
     for (auto* w : world.FindObjectsOfType<Core::Wall>())
@@ -360,10 +368,13 @@ void Bot::Tick() {
     glm::vec2 screen = glm::vec2(input.ScreenSize());
 
     switch (state) {
-        case GameState::Start: releaseAll(); return;
+        case GameState::Start:
+            releaseAll();
+            return;
         case GameState::Waiting:
             // A person needs a moment to see the prompt.
-            if (now - s.stateSince > 0.4 && now - s.stateSince < 30 && std::fmod(now - s.stateSince, 1.0) < 0.02)
+            if (now - s.stateSince > 0.4 && now - s.stateSince < 30 &&
+                std::fmod(now - s.stateSince, 1.0) < 0.02)
                 tapAt({screen.x * 0.5f, screen.y * 0.45f});
             return;
         case GameState::Playing: {
@@ -378,15 +389,16 @@ void Bot::Tick() {
                     // Mostly aim for the happy endings, like a person would, and now and
                     // then get it wrong.
                     std::vector<BotOutcome> pool;
-                    for (auto o : {BotOutcome::Love, BotOutcome::Love, BotOutcome::NotBad, BotOutcome::Sadness,
-                                   BotOutcome::Die})
+                    for (auto o : {BotOutcome::Love, BotOutcome::Love, BotOutcome::NotBad,
+                                   BotOutcome::Sadness, BotOutcome::Die})
                         if (plans[static_cast<size_t>(o)].found) pool.push_back(o);
                     want = pool.empty() ? BotOutcome::Love : pool[s.rng() % pool.size()];
                 }
                 if (!plans[static_cast<size_t>(want)].found && want != BotOutcome::Die) {
                     for (auto o : {BotOutcome::Love, BotOutcome::NotBad, BotOutcome::Sadness})
                         if (plans[static_cast<size_t>(o)].found) {
-                            eng::Log::Warning(std::string("bot: ") + OutcomeName(want) + " is out of reach here; aiming for " +
+                            eng::Log::Warning(std::string("bot: ") + OutcomeName(want) +
+                                              " is out of reach here; aiming for " +
                                               OutcomeName(o));
                             want = o;
                             break;
@@ -403,7 +415,8 @@ void Bot::Tick() {
                         continue;
                     }
                     s.route.push_back({d.z, d.x[opt]});
-                    if (d.kind == Decision::Gate) s.level.walls.push_back(d.zone[1 - opt]);  // the other gate
+                    if (d.kind == Decision::Gate)
+                        s.level.walls.push_back(d.zone[1 - opt]);  // the other gate
                 }
                 if (want == BotOutcome::Die && !plan.found && !s.level.deaths.empty()) {
                     const Zone& z = s.level.deaths.front();
@@ -412,7 +425,8 @@ void Bot::Tick() {
                 }
                 nlohmann::ordered_json choices = nlohmann::ordered_json::array();
                 for (auto& w : s.route) choices.push_back({{"z", w.z}, {"x", w.x}});
-                eng::Trace::Emit("bot", {{"action", "plan"}, {"aim", OutcomeName(want)}, {"route", choices}});
+                eng::Trace::Emit(
+                    "bot", {{"action", "plan"}, {"aim", OutcomeName(want)}, {"route", choices}});
             }
             // Where to be: the next waypoint, around anything in the way.
             const Level& L = s.level;
@@ -440,7 +454,8 @@ void Bot::Tick() {
                 }
                 bool blocked = false;
                 for (const auto& h : L.deaths)
-                    if (c.x + margin > h.x0 && c.x - margin < h.x1 && std::abs(h.z0 - c.y) < 2) blocked = true;
+                    if (c.x + margin > h.x0 && c.x - margin < h.x1 && std::abs(h.z0 - c.y) < 2)
+                        blocked = true;
                 if (!blocked) {
                     desired = c.x;
                     break;
@@ -448,7 +463,8 @@ void Bot::Tick() {
                 break;
             }
             std::vector<Zone> hazards = L.walls;
-            if (s.target != BotOutcome::Die) hazards.insert(hazards.end(), L.deaths.begin(), L.deaths.end());
+            if (s.target != BotOutcome::Die)
+                hazards.insert(hazards.end(), L.deaths.begin(), L.deaths.end());
             hazards.insert(hazards.end(), L.optionalZones.begin(), L.optionalZones.end());
             float look = L.moveSpeed * 1.2f;
             for (const auto& h : hazards) {
@@ -459,7 +475,8 @@ void Bot::Tick() {
                 if (inside || crossing) {
                     // Keep to the side the character is on, if there is room there.
                     bool leftRoom = lo >= L.xMin, rightRoom = hi <= L.xMax;
-                    bool goLeft = p.x < (h.x0 + h.x1) * 0.5f ? leftRoom || !rightRoom : !(rightRoom || !leftRoom);
+                    bool goLeft = p.x < (h.x0 + h.x1) * 0.5f ? leftRoom || !rightRoom
+                                                             : !(rightRoom || !leftRoom);
                     desired = goLeft ? lo : hi;
                 }
             }
@@ -492,15 +509,19 @@ void Bot::Tick() {
                 }
             } else {
                 float step = L.lateralSpeed * dt;
-                bool left = error < -step * 0.6f, right = error > step * 0.6f;
-                if (left != s.holdLeft) left ? input.KeyDown(eng::Key::Left) : input.KeyUp(eng::Key::Left);
-                if (right != s.holdRight) right ? input.KeyDown(eng::Key::Right) : input.KeyUp(eng::Key::Right);
+                bool left = error<-step * 0.6f, right = error> step * 0.6f;
+                if (left != s.holdLeft)
+                    left ? input.KeyDown(eng::Key::Left) : input.KeyUp(eng::Key::Left);
+                if (right != s.holdRight)
+                    right ? input.KeyDown(eng::Key::Right) : input.KeyUp(eng::Key::Right);
                 s.holdLeft = left;
                 s.holdRight = right;
             }
             return;
         }
-        case GameState::Finish: releaseAll(); return;
+        case GameState::Finish:
+            releaseAll();
+            return;
         case GameState::Win:
         case GameState::Lose: {
             releaseAll();
@@ -521,11 +542,15 @@ void Bot::Tick() {
                 r.coins = money ? money->Money() : 0;
                 r.seconds = now - s.levelStart;
                 results_.push_back(r);
-                eng::Trace::Emit("bot_level", {{"level", r.level}, {"scene", r.scene}, {"outcome", r.outcome},
-                                               {"aim", OutcomeName(s.target)}, {"coins", r.coins}, {"seconds", r.seconds}});
+                eng::Trace::Emit("bot_level", {{"level", r.level},
+                                               {"scene", r.scene},
+                                               {"outcome", r.outcome},
+                                               {"aim", OutcomeName(s.target)},
+                                               {"coins", r.coins},
+                                               {"seconds", r.seconds}});
                 if (options_.printSummary)
-                    std::fprintf(stderr, "bot: level %d | %s | %s | coins %d | %.1f s\n", r.level, r.scene.c_str(),
-                                 r.outcome.c_str(), r.coins, r.seconds);
+                    std::fprintf(stderr, "bot: level %d | %s | %s | coins %d | %.1f s\n", r.level,
+                                 r.scene.c_str(), r.outcome.c_str(), r.coins, r.seconds);
             }
             if (static_cast<int>(results_.size()) >= options_.levels) {
                 if (now - s.stateSince > 1.0) done_ = true;
@@ -545,7 +570,8 @@ void Bot::Tick() {
             }
             if (now - s.stateSince > 5.0 && s.pressesSent == 0) {
                 // A level without its popup: carry on the way its button would.
-                eng::Log::Warning(std::string("bot: no ") + name + " on screen; going on without it");
+                eng::Log::Warning(std::string("bot: no ") + name +
+                                  " on screen; going on without it");
                 ++s.pressesSent;
                 if (state == GameState::Win)
                     gm->NextLevel();
@@ -554,7 +580,8 @@ void Bot::Tick() {
             }
             return;
         }
-        default: return;
+        default:
+            return;
     }
 }
 

@@ -27,7 +27,8 @@ public:
     template <class T>
     void SubscribeToStateChange(T* target, void (T::*method)(GameState)) {
         OnStateChanged.Add(target, method);
-        stateChangeSubscribers.push_back([this, target, method] { OnStateChanged.Remove(target, method); });
+        stateChangeSubscribers.push_back(
+            [this, target, method] { OnStateChanged.Remove(target, method); });
     }
 
     void Restart();

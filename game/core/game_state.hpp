@@ -4,7 +4,15 @@
 
 namespace Core {
 
-enum class GameState : int { Start = 0, Waiting = 1, Playing = 2, Finish = 3, Win = 4, Lose = 5, Tutorial = 6 };
+enum class GameState : int {
+    Start = 0,
+    Waiting = 1,
+    Playing = 2,
+    Finish = 3,
+    Win = 4,
+    Lose = 5,
+    Tutorial = 6
+};
 
 }  // namespace Core
 

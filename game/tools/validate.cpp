@@ -24,8 +24,8 @@ std::vector<std::string> JsonNames(const std::string& root, const std::string& s
     std::error_code ec;
     fs::path base = fs::path(root) / sub;
     if (!fs::is_directory(base, ec)) return names;
-    for (auto it = fs::recursive_directory_iterator(base, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(base, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
         std::string rel = fs::relative(it->path(), base, ec).generic_string();
         names.push_back(rel.substr(0, rel.size() - 5));
@@ -35,7 +35,8 @@ std::vector<std::string> JsonNames(const std::string& root, const std::string& s
 }
 
 // "file: /path: message" lines (as reported by loaders) back into problems.
-void AddReportLines(eng::Problems& out, const std::string& reportIn, const std::string& fallbackFile) {
+void AddReportLines(eng::Problems& out, const std::string& reportIn,
+                    const std::string& fallbackFile) {
     // Some loaders join their problems with "; " on one line.
     const std::string joint = "; " + fallbackFile + ": ";
     std::string report;
@@ -49,7 +50,8 @@ void AddReportLines(eng::Problems& out, const std::string& reportIn, const std::
     size_t start = 0;
     while (start < report.size()) {
         size_t end = report.find('\n', start);
-        std::string line = report.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line =
+            report.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? report.size() : end + 1;
         if (line.empty()) continue;
         size_t a = line.find(": ");
@@ -98,7 +100,8 @@ ValidationReport ValidateContent(const std::string& dir) {
     for (const std::string& name : JsonNames(root, "resources")) {
         ++report.assets;
         std::string error;
-        if (!world.GetResources().LoadNow(name, &error)) AddReportLines(report.problems, error, "resources/" + name + ".json");
+        if (!world.GetResources().LoadNow(name, &error))
+            AddReportLines(report.problems, error, "resources/" + name + ".json");
     }
     for (const std::string& name : JsonNames(root, "anim")) {
         ++report.assets;

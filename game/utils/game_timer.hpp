@@ -18,7 +18,8 @@ public:
     int CurrentTimeScale() const { return currentTimeScale; }
 
     static void Reflect(eng::TypeBuilder<GameTimer>& t) {
-        t.Field("minTimeScale", &GameTimer::minTimeScale).Field("maxTimeScale", &GameTimer::maxTimeScale);
+        t.Field("minTimeScale", &GameTimer::minTimeScale)
+            .Field("maxTimeScale", &GameTimer::maxTimeScale);
         t.Method("Pause", &GameTimer::Pause).Method("Resume", &GameTimer::Resume);
         t.Method("SpeedUp", &GameTimer::SpeedUp).Method("SlowDown", &GameTimer::SlowDown);
     }

@@ -27,11 +27,14 @@ std::optional<std::string> Util::SceneNameFromIndex(int buildIndex) {
     return std::nullopt;
 }
 
-bool Util::IsTouchInterface() { return eng::World::Current().Get<eng::PlatformInfo>().touchInterface; }
+bool Util::IsTouchInterface() {
+    return eng::World::Current().Get<eng::PlatformInfo>().touchInterface;
+}
 
 int Util::Platform() { return eng::World::Current().Get<eng::PlatformInfo>().code; }
 
-glm::vec3 Util::ClosestPointOnSphere(const glm::vec3& currentLoc, const glm::vec3& sphereLoc, float radius) {
+glm::vec3 Util::ClosestPointOnSphere(const glm::vec3& currentLoc, const glm::vec3& sphereLoc,
+                                     float radius) {
     glm::vec3 d = currentLoc - sphereLoc;
     float n = glm::length(d);
     if (n == 0) return {sphereLoc.x, currentLoc.y, sphereLoc.z};

@@ -25,7 +25,8 @@ struct Util {
 
     static bool IsTouchInterface();
     static int Platform();
-    static glm::vec3 ClosestPointOnSphere(const glm::vec3& currentLoc, const glm::vec3& sphereLoc, float radius);
+    static glm::vec3 ClosestPointOnSphere(const glm::vec3& currentLoc, const glm::vec3& sphereLoc,
+                                          float radius);
 };
 
 }  // namespace Utils

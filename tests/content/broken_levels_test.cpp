@@ -45,7 +45,8 @@ TEST(BrokenLevels, NoneCanBePlayedAndTheGameDoesNotStart) {
     eng::World world(config);
     Game::BootResult boot = Game::Boot(world);
     EXPECT_FALSE(boot.ok);
-    EXPECT_NE(boot.error.find("No scene of the build list can be loaded"), std::string::npos) << boot.error;
+    EXPECT_NE(boot.error.find("No scene of the build list can be loaded"), std::string::npos)
+        << boot.error;
 }
 
 TEST(BrokenLevels, ABrokenLevelFallsBackToOneThatLoads) {

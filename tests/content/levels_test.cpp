@@ -66,12 +66,14 @@ TEST(Content, BotReachesEveryEndingOnEveryLevel) {
     bool diedSomewhere = false;
     uint32_t seed = 7;
     for (const auto& scene : scenes) {
-        for (auto [aim, name] : {std::pair{Game::BotOutcome::Love, "love"}, std::pair{Game::BotOutcome::NotBad, "notbad"},
+        for (auto [aim, name] : {std::pair{Game::BotOutcome::Love, "love"},
+                                 std::pair{Game::BotOutcome::NotBad, "notbad"},
                                  std::pair{Game::BotOutcome::Sadness, "sadness"}}) {
             BotRun run = PlayOnce(scene, aim, /*touch=*/true, ++seed);
             EXPECT_EQ(run.outcome, name) << scene;
         }
-        if (PlayOnce(scene, Game::BotOutcome::Die, true, ++seed).outcome == "die") diedSomewhere = true;
+        if (PlayOnce(scene, Game::BotOutcome::Die, true, ++seed).outcome == "die")
+            diedSomewhere = true;
     }
     EXPECT_TRUE(diedSomewhere);
 }

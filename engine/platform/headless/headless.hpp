@@ -10,7 +10,8 @@ namespace eng {
 
 class HeadlessPlatform {
 public:
-    explicit HeadlessPlatform(World& world, float fps = 60.0f) : world_(world), frameTime_(1.0f / fps) {}
+    explicit HeadlessPlatform(World& world, float fps = 60.0f)
+        : world_(world), frameTime_(1.0f / fps) {}
     // Runs `frames` frames (0: until `keepGoing` says stop or the world asks to exit),
     // then raises the quit hook.
     int Run(uint64_t frames, const std::function<bool()>& keepGoing = {});

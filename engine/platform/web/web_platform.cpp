@@ -90,6 +90,13 @@ EM_JS(void, eradash_install_page_hooks, (void* app), {
         }
     };
     Module["eradashSetAudio"] = setAudio;
+    // For the page and its tests: "running", "suspended", or "none" without sound.
+    Module["eradashAudioState"] = function() {
+        if (typeof AL === "undefined" || !AL.contexts) return "none";
+        for (var id in AL.contexts)
+            if (AL.contexts[id] && AL.contexts[id].audioCtx) return AL.contexts[id].audioCtx.state;
+        return "none";
+    };
     var unlock = function() {
         if (document.visibilityState !== "hidden") setAudio(true);
     };
