@@ -74,8 +74,11 @@ describe("web build on a phone", () => {
       await page.screenshot({ path: screenshotPath("web-phone-start.png") });
       await assertDrawn(page, "the start screen");
 
+      // Phones start sound only from a tap that ends on the page.
+      assert.equal(await page.evaluate(() => Module.eradashAudioState()), "suspended");
       await page.touchscreen.tap(195, 560);
       await watch.waitFor("state", { state: "Playing" });
+      await until(page, () => Module.eradashAudioState() === "running", undefined, 5000);
 
       let mark = watch.events.length;
       const x0 = await nextPlayerX(watch, mark);
@@ -104,24 +107,32 @@ describe("web build on a phone", () => {
       assert.equal(turned.h, 780);
       await page.setViewportSize(PHONE.viewport);
 
-      // Hidden for two seconds: the game's clock stands still meanwhile.
-      const before = await watch.waitFor("player", {}, { since: watch.events.length });
-      await page.evaluate(() => {
-        Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
-        Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
-        document.dispatchEvent(new Event("visibilitychange"));
-      });
-      const hiddenAt = watch.events.length;
+      // Hidden for two seconds: the game's clock stands still meanwhile, sound stops, and
+      // the first frame back does not count the time away.
+      const clock = () => page.evaluate(() => Module.eradashGameTime());
+      const setHidden = (hidden) =>
+        page.evaluate((h) => {
+          if (h) {
+            Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+            Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+          } else {
+            delete document.hidden;
+            delete document.visibilityState;
+          }
+          document.dispatchEvent(new Event("visibilitychange"));
+        }, hidden);
+      await setHidden(true);
+      const hiddenAt = await clock();
+      await until(page, () => Module.eradashAudioState() === "suspended", undefined, 3000); // no sound while hidden
       await page.waitForTimeout(2000);
-      assert.equal(watch.of("player").length, watch.events.slice(0, hiddenAt).filter((e) => e.event === "player").length,
-        "no game time passes while the page is hidden");
-      await page.evaluate(() => {
-        delete document.hidden;
-        delete document.visibilityState;
-        document.dispatchEvent(new Event("visibilitychange"));
-      });
-      const afterShow = await watch.waitFor("player", {}, { since: hiddenAt });
-      assert.ok(afterShow.t - before.t < 1.5, `the clock went on from where it stopped: t ${before.t} -> ${afterShow.t}`);
+      assert.equal(await clock(), hiddenAt, "no game time passes while the page is hidden");
+      await setHidden(false);
+      const shownAt = Date.now();
+      await page.waitForTimeout(500);
+      const away = (await clock()) - hiddenAt, awake = (Date.now() - shownAt) / 1000;
+      assert.ok(away <= awake + 0.15, `the clock went on from where it stopped: ${away} s of game time in ${awake} s`);
+      assert.ok(away > 0, "the game runs again");
+      await until(page, () => Module.eradashAudioState() === "running", undefined, 3000); // sound is back
       assertNoErrors(watch);
     } finally {
       await context.close();

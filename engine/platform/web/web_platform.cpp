@@ -23,6 +23,7 @@
 
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void eradash_web_page_hide(void* app);
+EMSCRIPTEN_KEEPALIVE double eradash_web_game_time(void* app);
 }
 
 namespace eng {
@@ -104,6 +105,8 @@ EM_JS(void, eradash_install_page_hooks, (void* app), {
         document.addEventListener(type, unlock, {capture: true, passive: true});
     });
     window.addEventListener("pagehide", function() { Module["_eradash_web_page_hide"](app); });
+    // For the page and its tests: the game's clock (unscaled seconds since start).
+    Module["eradashGameTime"] = function() { return Module["_eradash_web_game_time"](app); };
 });
 
 EM_JS(void, eradash_set_audio_running, (int running), {
@@ -155,6 +158,7 @@ public:
     bool Start();
     void Frame();
     void PageHide();
+    double GameTime() const { return world_.time.unscaledTime; }
 
 private:
     bool CreateRenderer();
@@ -471,3 +475,6 @@ void Fail(const std::string& message) {
 }  // namespace eng
 
 extern "C" void eradash_web_page_hide(void* app) { static_cast<eng::WebApp*>(app)->PageHide(); }
+extern "C" double eradash_web_game_time(void* app) {
+    return static_cast<eng::WebApp*>(app)->GameTime();
+}
