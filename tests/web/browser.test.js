@@ -302,6 +302,44 @@ describe("web build on a phone", () => {
   });
 });
 
+describe("when the game cannot start", () => {
+  // Each case breaks one thing the game needs; the page must say what, not hang on its bar.
+  const CASES = [
+    {
+      name: "no WebGL 2",
+      browserArgs: ["--disable-webgl"],
+      says: /WebGL 2 is not available/,
+      logged: /WebGL 2 is not available/,
+    },
+    {
+      name: "the game's code does not download",
+      setup: (context) => context.route("**/eradash.wasm*", (route) => route.abort()),
+      says: /could not be downloaded/,
+      logged: /could not be downloaded/,
+    },
+  ];
+  for (const c of CASES) {
+    test(`${c.name}: the page says so`, async () => {
+      const own = c.browserArgs ? await launch(c.browserArgs) : null;
+      const context = await (own || browser).newContext(SMALL_PHONE);
+      try {
+        if (c.setup) await c.setup(context);
+        const page = await context.newPage();
+        const watch = new PageWatch(page);
+        await page.goto(server.url);
+        await page.waitForFunction(() => document.getElementById("loading").classList.contains("failed"), null, {
+          timeout: 30000,
+        });
+        assert.match(await page.textContent("#status"), c.says);
+        assert.ok(watch.errors.some((e) => c.logged.test(e)), `the console tells why: ${JSON.stringify(watch.errors)}`);
+      } finally {
+        await context.close();
+        if (own) await own.close();
+      }
+    });
+  }
+});
+
 describe("web build on a computer", () => {
   test("a portrait column; a click starts, the arrow keys steer and never scroll the page", async () => {
     const { context, page, watch } = await openPage({ viewport: { width: 1000, height: 700 } });

@@ -42,12 +42,12 @@ function findChromium() {
   return null;
 }
 
-async function launch() {
+async function launch(extraArgs = []) {
   const executablePath = findChromium();
   if (!executablePath) throw new Error("chromium is not on PATH");
   // Playwright starts every browser on a fresh, throw-away profile of its own, and every
   // context below is a separate, empty one (storage, service workers, cache).
-  return chromium.launch({ executablePath, headless: true, args: CHROMIUM_FLAGS });
+  return chromium.launch({ executablePath, headless: true, args: [...CHROMIUM_FLAGS, ...extraArgs] });
 }
 
 function serve(root = SITE) {
