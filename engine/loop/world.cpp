@@ -392,7 +392,7 @@ void World::Frame(float realDelta) {
     RunPhase(Phase::AfterFrame);
     ProcessDestroyQueue();
     RunPhase(Phase::Render);
-    if (prefs.Dirty()) prefs.Save();
+    if (prefs.WriteDue()) prefs.Save();
     current_ = saved ? saved : this;
 }
 

@@ -179,15 +179,22 @@ void Prefs::Set(const std::string& key, Value v) {
     if (it != values_.end() && it->second == v) return;
     values_[key] = std::move(v);
     dirty_ = true;
+    heldUntilChange_ = false;
 }
 void Prefs::SetInt(const std::string& key, int value) { Set(key, value); }
 void Prefs::SetFloat(const std::string& key, float value) { Set(key, value); }
 void Prefs::SetString(const std::string& key, const std::string& value) { Set(key, value); }
 void Prefs::DeleteKey(const std::string& key) {
-    if (values_.erase(key)) dirty_ = true;
+    if (values_.erase(key)) {
+        dirty_ = true;
+        heldUntilChange_ = false;
+    }
 }
 void Prefs::DeleteAll() {
-    if (!values_.empty()) dirty_ = true;
+    if (!values_.empty()) {
+        dirty_ = true;
+        heldUntilChange_ = false;
+    }
     values_.clear();
 }
 
@@ -260,9 +267,11 @@ bool Prefs::Save() {
         if (!warnedWrite_)
             Log::Warning("Could not store settings: " + error + "; keeping them in memory.");
         warnedWrite_ = true;
+        heldUntilChange_ = true;
         return false;
     }
     warnedWrite_ = false;
+    heldUntilChange_ = false;
     dirty_ = false;
     return true;
 }

@@ -75,6 +75,10 @@ public:
     void DeleteAll();
 
     bool Dirty() const { return dirty_; }
+    // Something to write, and the last write did not fail on these same values: after a
+    // failure (a full quota) the end-of-frame write waits for the next change, so a store
+    // that refuses is not asked again every frame. Save() always tries.
+    bool WriteDue() const { return dirty_ && !heldUntilChange_; }
     // Writes now if anything changed since the last write; false when the write failed
     // (the values stay in memory and the write is tried again on the next change).
     bool Save();
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<PrefsStore> store_;
     bool dirty_ = false;
     bool warnedWrite_ = false;
+    bool heldUntilChange_ = false;
 };
 
 }  // namespace eng
