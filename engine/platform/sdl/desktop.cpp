@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/audio/audio.hpp"
+#include "engine/input/finger_numbers.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/sdl/openal_audio.hpp"
 #include "engine/platform/sdl/rumble_haptics.hpp"
@@ -127,7 +128,7 @@ private:
     bool sdlStarted_ = false, gamepads_ = false, quit_ = false;
     bool minimised_ = false, unfocused_ = false, away_ = false;
     glm::ivec2 drawable_{1}, windowSize_{1};
-    std::map<SDL_FingerID, int> fingers_;
+    FingerNumbers fingers_;  // the platform's touch ids -> the engine's fingers
 };
 
 int Desktop::Open() {
@@ -240,18 +241,7 @@ glm::vec2 Desktop::MousePixels(int x, int y) const {
 }
 
 int Desktop::FingerFor(SDL_FingerID id, bool create) {
-    auto it = fingers_.find(id);
-    if (it != fingers_.end()) return it->second;
-    if (!create) return -1;
-    auto inUse = [this](int n) {
-        for (const auto& entry : fingers_)
-            if (entry.second == n) return true;
-        return false;
-    };
-    int next = 0;  // the smallest id not in use, as a phone numbers its touches
-    while (inUse(next)) ++next;
-    fingers_[id] = next;
-    return next;
+    return fingers_.For(static_cast<int64_t>(id), create);
 }
 
 void Desktop::SetAway(bool away) {
@@ -357,7 +347,7 @@ void Desktop::PollEvents() {
                 int id = FingerFor(e.tfinger.fingerId, false);
                 if (id < 0) break;
                 input_.FingerUp(id, TouchPixels(e.tfinger.x, e.tfinger.y));
-                fingers_.erase(e.tfinger.fingerId);
+                fingers_.Release(e.tfinger.fingerId);
                 break;
             }
             default:

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "engine/audio/audio.hpp"
+#include "engine/input/finger_numbers.hpp"
 #include "engine/input/input.hpp"
 #include "engine/log/log.hpp"
 #include "engine/platform/platform_info.hpp"
@@ -185,7 +186,7 @@ private:
     glm::dvec2 css_{1};
     double previousMs_ = 0;
     bool away_ = false, contextLost_ = false, readyTold_ = false, stopped_ = false;
-    std::map<long, int> fingers_;  // the browser's touch identifier -> the engine's finger
+    FingerNumbers fingers_;  // the platform's touch ids -> the engine's fingers
     unsigned buttonsHeld_ = 0;     // engine mouse buttons down on the canvas
 };
 
@@ -284,18 +285,7 @@ glm::vec2 WebApp::ToPixels(long x, long y) const {
 }
 
 int WebApp::FingerFor(long id, bool create) {
-    auto it = fingers_.find(id);
-    if (it != fingers_.end()) return it->second;
-    if (!create) return -1;
-    auto inUse = [this](int n) {
-        for (const auto& entry : fingers_)
-            if (entry.second == n) return true;
-        return false;
-    };
-    int next = 0;  // the smallest id not in use, as a phone numbers its touches
-    while (inUse(next)) ++next;
-    fingers_[id] = next;
-    return next;
+    return fingers_.For(static_cast<int64_t>(id), create);
 }
 
 void WebApp::SetAway(bool away) {
@@ -303,7 +293,7 @@ void WebApp::SetAway(bool away) {
     away_ = away;
     if (away) {
         input_.ReleaseAll();
-        fingers_.clear();
+        fingers_.Clear();
         buttonsHeld_ = 0;
     }
     eradash_set_audio_running(away ? 0 : 1);
@@ -360,7 +350,7 @@ EM_BOOL WebApp::OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
             app->input_.FingerMove(id, pos);
         } else {
             app->input_.FingerUp(id, pos, type == EMSCRIPTEN_EVENT_TOUCHCANCEL);
-            app->fingers_.erase(t.identifier);
+            app->fingers_.Release(t.identifier);
         }
     }
     // No scrolling, zooming or emulated mouse events from a finger on the game.
@@ -412,7 +402,7 @@ EM_BOOL WebApp::OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
 EM_BOOL WebApp::OnBlur(int, const EmscriptenFocusEvent*, void* user) {
     auto* app = static_cast<WebApp*>(user);
     app->input_.ReleaseAll();
-    app->fingers_.clear();
+    app->fingers_.Clear();
     app->buttonsHeld_ = 0;
     return EM_FALSE;
 }
