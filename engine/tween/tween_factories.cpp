@@ -61,26 +61,29 @@ TweenHandle StartOn(Transform& t, float duration, std::function<void(float)> app
 
 namespace Tween {
 
-TweenHandle Float(const LifePtr& owner, float from, float to, float duration,
-                  std::function<void(float)> set) {
+namespace {
+// A value from `from` to `to`, handed to `set` at every step.
+template <class V>
+TweenHandle Value(const char* kind, const LifePtr& owner, V from, V to, float duration,
+                  std::function<void(V)> set) {
     if (!set) {
-        Log::Error("Tween::Float needs a setter");
+        Log::Error(std::string("Tween::") + kind + " needs a setter");
         return {};
     }
     if (owner && !owner->alive) return {};
     return Start(World::Current(), owner, "", duration,
                  [from, to, set = std::move(set)](float p) { set(Mix(from, to, p)); });
 }
+}  // namespace
+
+TweenHandle Float(const LifePtr& owner, float from, float to, float duration,
+                  std::function<void(float)> set) {
+    return Value("Float", owner, from, to, duration, std::move(set));
+}
 
 TweenHandle Color(const LifePtr& owner, glm::vec4 from, glm::vec4 to, float duration,
                   std::function<void(glm::vec4)> set) {
-    if (!set) {
-        Log::Error("Tween::Color needs a setter");
-        return {};
-    }
-    if (owner && !owner->alive) return {};
-    return Start(World::Current(), owner, "", duration,
-                 [from, to, set = std::move(set)](float p) { set(Mix(from, to, p)); });
+    return Value("Color", owner, from, to, duration, std::move(set));
 }
 
 TweenHandle Move(Transform& t, glm::vec3 worldTarget, float duration) {

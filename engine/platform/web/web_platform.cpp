@@ -186,8 +186,8 @@ private:
     glm::dvec2 css_{1};
     double previousMs_ = 0;
     bool away_ = false, contextLost_ = false, readyTold_ = false, stopped_ = false;
-    FingerNumbers fingers_;  // the platform's touch ids -> the engine's fingers
-    unsigned buttonsHeld_ = 0;     // engine mouse buttons down on the canvas
+    FingerNumbers fingers_;     // the platform's touch ids -> the engine's fingers
+    unsigned buttonsHeld_ = 0;  // engine mouse buttons down on the canvas
 };
 
 bool WebApp::Start() {
