@@ -18,6 +18,7 @@
 #include "engine/platform/platform_info.hpp"
 #include "game/boot.hpp"
 #include "game/bot/bot.hpp"
+#include "game/tools/format.hpp"
 #include "game/tools/validate.hpp"
 
 namespace fs = std::filesystem;
@@ -53,6 +54,25 @@ int RunValidate(const std::string& dir) {
                 dir.empty() ? "built-in content" : dir.c_str(), report.scenes, report.prefabs,
                 report.assets, report.problems.Size());
     return report.problems.Empty() ? 0 : 1;
+}
+
+// 0: all formatted (or now formatted); 1: a file could not be read or parsed, or with
+// --check a file is not formatted.
+int RunFormat(const std::vector<std::string>& files, bool checkOnly) {
+    int code = 0;
+    for (const auto& f : files) {
+        Game::FormatFileResult r = Game::FormatFile(f, checkOnly);
+        if (!r.ok) {
+            std::fprintf(stderr, "%s: %s\n", f.c_str(), r.error.c_str());
+            code = 1;
+        } else if (r.changed && checkOnly) {
+            std::printf("%s: not formatted (run eradash format %s)\n", f.c_str(), f.c_str());
+            code = 1;
+        } else if (r.changed) {
+            std::printf("%s: formatted\n", f.c_str());
+        }
+    }
+    return code;
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
@@ -111,9 +131,16 @@ int main(int argc, char** argv) {
     auto* validate = app.add_subcommand(
         "validate", "Check every scene and prefab of a content folder and report every problem");
     validate->add_option("dir", validateDir, "Content folder (default: the built-in content)");
+    std::vector<std::string> formatFiles;
+    bool formatCheck = false;
+    auto* format = app.add_subcommand(
+        "format", "Lay out level and prefab JSON files the house way (one track object per line)");
+    format->add_option("files", formatFiles, "JSON files to rewrite in place")->required();
+    format->add_flag("--check", formatCheck, "Only list the files that are not formatted");
     CLI11_PARSE(app, argc, argv);
 
     if (*validate) return RunValidate(validateDir);
+    if (*format) return RunFormat(formatFiles, formatCheck);
 
     Game::BotOutcome outcome{};
     if (!Game::BotOutcomeFromName(outcomeName, outcome)) {
