@@ -5,6 +5,7 @@
 #include "engine/log/trace.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "game/core/money_system.hpp"
+#include "game/utils/saturate.hpp"
 #include "game/utils/util.hpp"
 
 namespace Core {
@@ -99,7 +100,8 @@ int GameManager::SceneCount() const { return GetWorld().Scenes().SceneCount(); }
 void GameManager::IncrementCurrentIndex() {
     previousLevelIndex = CurrentLevelIndex;
     if (!loopedOrder) {
-        CurrentLevelIndex = CurrentLevelIndex + 1;
+        // An index read from stored settings may be anything; past the end it loops.
+        if (CurrentLevelIndex < INT_MAX) CurrentLevelIndex = CurrentLevelIndex + 1;
         if (CurrentLevelIndex >= SceneCount()) {
             loopedOrder = true;
             CurrentLevelIndex = GetRandomSceneIndex();
@@ -108,7 +110,13 @@ void GameManager::IncrementCurrentIndex() {
         CurrentLevelIndex = GetRandomSceneIndex();
     }
     CurrentSceneName = Util::SceneNameFromIndex(CurrentLevelIndex).value_or(CurrentSceneName);
-    CurrentLevel = CurrentLevel + 1;
+    bool clamped = false;
+    CurrentLevel = Utils::SaturatingAdd(CurrentLevel, 1, clamped);
+    if (clamped && !warnedLevelLimit) {
+        warnedLevelLimit = true;
+        eng::Log::Warning("The level number is at its limit (" + std::to_string(CurrentLevel) +
+                          "); it stays there.");
+    }
 }
 
 int GameManager::GetRandomSceneIndex() {

@@ -66,6 +66,7 @@ private:
     bool loopedOrder = false;
     int previousLevelIndex = 0;
     bool loading = false;
+    bool warnedLevelLimit = false;
 };
 
 }  // namespace Core

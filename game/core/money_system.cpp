@@ -1,6 +1,8 @@
 #include "game/core/money_system.hpp"
 
+#include "engine/log/log.hpp"
 #include "engine/log/trace.hpp"
+#include "game/utils/saturate.hpp"
 
 namespace Core {
 
@@ -8,6 +10,17 @@ void MoneySystem::SetMoney(int value) {
     money = value;
     eng::Trace::Emit("money", {{"money", value}});
     if (OnMoneyChanged.HasSubscribers()) OnMoneyChanged.Raise(value);
+}
+
+void MoneySystem::AddMoney(int amount) {
+    bool clamped = false;
+    int value = Utils::SaturatingAdd(money, amount, clamped);
+    if (clamped && !warnedFull) {
+        warnedFull = true;
+        eng::Log::Warning("The coin balance is at its limit (" + std::to_string(value) +
+                          "); further coins are not counted.");
+    }
+    SetMoney(value);
 }
 
 void MoneySystem::OnCreate() {

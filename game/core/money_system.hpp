@@ -12,6 +12,8 @@ public:
     int Money() const { return money; }
     // Every write raises OnMoneyChanged, even with the current value.
     void SetMoney(int value);
+    // Adds to the balance, which stops at the largest storable value (said once in the log).
+    void AddMoney(int amount);
 
     void OnCreate() override;
     void OnBackground(bool paused) override;
@@ -22,6 +24,7 @@ public:
 
 private:
     int money = 0;
+    bool warnedFull = false;
 };
 
 }  // namespace Core

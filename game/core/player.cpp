@@ -296,7 +296,7 @@ eng::Routine Player::FinishCoroutine() {
     GetWorld().haptics.Play(won ? eng::HapticKind::Success : eng::HapticKind::Failure);
     if (won) {
         MoneySystem* money = MoneySystem::Instance();
-        money->SetMoney(money->Money() + (mood == Mood::Love ? LOVE_REWARD : NOT_BAD_REWARD));
+        money->AddMoney(mood == Mood::Love ? LOVE_REWARD : NOT_BAD_REWARD);
     }
     if (OnEmotionsDisplayed.HasSubscribers()) OnEmotionsDisplayed.Raise(mood);
     SetAnimStateDirectly(won ? AnimationType::Win : AnimationType::Lose);

@@ -11,7 +11,7 @@ MoneyCollectable::MoneyCollectable() = default;
 
 void MoneyCollectable::OnPlayerEnter(Player&) {
     MoneySystem* wallet = MoneySystem::Instance();
-    wallet->SetMoney(wallet->Money() + 1);
+    wallet->AddMoney(1);
     eng::Trace::Emit("coin", {{"coin", Name()}, {"change", 1}, {"balance", wallet->Money()}});
     const glm::vec3 above = GetTransform().Position() + glm::vec3(0, 1, 0);
     SpawnEffect(moneyCollectedEffectPrefab, above, eng::QuatFromEuler({-90, 0, 0}));
