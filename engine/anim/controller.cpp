@@ -119,8 +119,12 @@ public:
         std::string rel = "anim/" + name + ".json";
         if (name.empty() || !ContentStore::IsSafeRelative(rel))
             return fail("\"" + name + "\" is not an animator controller name");
-        auto text = world_.content.ReadText(rel);
-        if (!text) return fail("no animator controller named \"" + name + "\" (" + rel + ")");
+        std::string refused;
+        auto text = world_.content.Read(rel, refused);
+        if (!text)
+            return fail(refused.empty()
+                            ? "no animator controller named \"" + name + "\" (" + rel + ")"
+                            : refused);
         Problems problems;
         auto doc = ParseJson(*text, rel, problems);
         std::shared_ptr<AnimatorController> controller;

@@ -59,8 +59,11 @@ std::shared_ptr<const AudioClip> AudioClipCache::Load(const std::string& name, s
     std::string rel = "audio/" + name + ".json";
     if (name.empty() || !ContentStore::IsSafeRelative(rel))
         return fail("\"" + name + "\" is not a sound clip name");
-    auto text = world_.content.ReadText(rel);
-    if (!text) return fail("no sound clip named \"" + name + "\" (" + rel + ")");
+    std::string refused;
+    auto text = world_.content.Read(rel, refused);
+    if (!text)
+        return fail(refused.empty() ? "no sound clip named \"" + name + "\" (" + rel + ")"
+                                    : refused);
     Problems problems;
     std::shared_ptr<AudioClip> clip;
     if (auto doc = ParseJson(*text, rel, problems))

@@ -35,11 +35,10 @@ std::optional<Json> ParseJson(const std::string& text, const std::string& file,
 
 namespace {
 
-constexpr int MAX_PREFAB_DEPTH = 16;
-
 class Builder {
 public:
     Builder(World& world, BuildResult& out) : world_(world), out_(out) {}
+    bool Full() const { return full_; }
 
     SceneObject* Object(const Json& j, const std::string& path, SceneObject* parent,
                         BuildContext& ctx) {
@@ -47,6 +46,7 @@ public:
             ctx.Expected(path, "an object", j);
             return nullptr;
         }
+        if (!Room(path, parent, ctx)) return nullptr;
         if (j.contains("prefab")) return PrefabInstance(j, path, parent, ctx);
         static const std::set<std::string> keys = {"name",      "id",         "tag",     "active",
                                                    "transform", "components", "children"};
@@ -64,11 +64,37 @@ public:
             if (!it->is_array()) {
                 ctx.Expected(path + "/children", "a list", *it);
             } else {
-                for (size_t i = 0; i < it->size(); ++i)
-                    Object((*it)[i], path + "/children/" + std::to_string(i), o, ctx);
+                Children(*it, path, o, ctx);
             }
         }
         return o;
+    }
+
+    void Children(const Json& list, const std::string& path, SceneObject* parent,
+                  BuildContext& ctx) {
+        for (size_t i = 0; i < list.size() && !full_; ++i)
+            Object(list[i], path + "/children/" + std::to_string(i), parent, ctx);
+    }
+
+    // Whether one more object fits under `parent`; reports the limit it would pass (the
+    // object count once per build, the depth once per place).
+    bool Room(const std::string& path, SceneObject* parent, BuildContext& ctx) {
+        if (full_) return false;
+        if (out_.objects.size() >= MAX_OBJECTS_PER_BUILD) {
+            full_ = true;
+            ctx.Problem(path, "more than " + std::to_string(MAX_OBJECTS_PER_BUILD) +
+                                  " objects (prefabs included); the rest is left out");
+            return false;
+        }
+        int depth = 0;
+        for (const Transform* t = parent ? &parent->GetTransform() : nullptr; t; t = t->Parent())
+            ++depth;
+        if (depth >= MAX_OBJECT_DEPTH) {
+            ctx.Problem(path, "objects nested more than " + std::to_string(MAX_OBJECT_DEPTH) +
+                                  " deep (prefabs included)");
+            return false;
+        }
+        return true;
     }
 
     // name, id, tag, active, transform
@@ -219,8 +245,7 @@ public:
             if (!it->is_array()) {
                 ctx.Expected(path + "/children", "a list", *it);
             } else {
-                for (size_t i = 0; i < it->size(); ++i)
-                    Object((*it)[i], path + "/children/" + std::to_string(i), root, ctx);
+                Children(*it, path, root, ctx);
             }
         }
         if (auto it = j.find("childOverrides"); it != j.end()) {
@@ -280,6 +305,7 @@ public:
 private:
     World& world_;
     BuildResult& out_;
+    bool full_ = false;  // the object limit is reached: nothing more is built
 };
 
 }  // namespace
@@ -319,7 +345,7 @@ BuildResult BuildSceneDocument(World& world, const Json& doc, const std::string&
         return out;
     }
     Builder b(world, out);
-    for (size_t i = 0; i < it->size(); ++i) {
+    for (size_t i = 0; i < it->size() && !b.Full(); ++i) {
         SceneObject* o = b.Object((*it)[i], "/objects/" + std::to_string(i), nullptr, ctx);
         if (o) out.roots.push_back(o);
     }
@@ -328,14 +354,15 @@ BuildResult BuildSceneDocument(World& world, const Json& doc, const std::string&
 }
 
 BuildResult BuildSceneFile(World& world, const std::string& relPath) {
-    std::string full;
-    auto text = world.content.ReadText(relPath, &full);
+    std::string full, refused;
+    auto text = world.content.Read(relPath, refused, &full);
     if (!text) {
         BuildResult out;
         out.file = relPath;
-        out.problems.Add(
-            relPath, "",
-            ContentStore::IsSafeRelative(relPath) ? "file not found" : "not a content path");
+        out.problems.Add(relPath, "",
+                         !refused.empty()                         ? refused
+                         : ContentStore::IsSafeRelative(relPath) ? "file not found"
+                                                                  : "not a content path");
         return out;
     }
     Problems problems;
@@ -373,9 +400,9 @@ std::shared_ptr<const PrefabAsset> PrefabCache::Load(const std::string& name, st
         return nullptr;
     };
     if (!ContentStore::IsSafeRelative(rel)) return fail("\"" + name + "\" is not a prefab name");
-    std::string full;
-    auto text = world_.content.ReadText(rel, &full);
-    if (!text) return fail("no prefab named \"" + name + "\"");
+    std::string full, refused;
+    auto text = world_.content.Read(rel, refused, &full);
+    if (!text) return fail(refused.empty() ? "no prefab named \"" + name + "\"" : refused);
     Problems problems;
     auto doc = ParseJson(*text, rel, problems);
     if (!doc) return fail(problems.List().front().ToString());

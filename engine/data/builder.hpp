@@ -12,6 +12,11 @@
 // Building never touches the running game: the objects are made, their fields read and
 // their references resolved off to the side. Only a build without problems is committed
 // to the world (World::Commit), which is when OnCreate runs.
+//
+// A build takes only so much, whatever the file: objects nested at most MAX_OBJECT_DEPTH
+// deep, at most MAX_OBJECTS_PER_BUILD objects once prefabs are expanded, and prefabs
+// inside prefabs at most MAX_PREFAB_DEPTH deep. Past a limit the build stops adding
+// objects there and reports one problem; the limits are listed in docs/levels.md.
 #pragma once
 #include <memory>
 #include <string>
@@ -25,6 +30,10 @@ namespace eng {
 
 class World;
 struct PrefabAsset;
+
+constexpr int MAX_OBJECT_DEPTH = 64;
+constexpr size_t MAX_OBJECTS_PER_BUILD = 50000;
+constexpr int MAX_PREFAB_DEPTH = 16;
 
 struct BuildResult {
     std::string file;

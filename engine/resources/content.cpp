@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "engine/resources/regular_file.hpp"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -25,26 +25,52 @@ bool ContentStore::IsSafeRelative(std::string_view rel) {
     return true;
 }
 
-std::optional<std::string> ContentStore::Resolve(std::string_view rel) const {
+std::optional<std::string> ContentStore::Resolve(std::string_view rel, std::string* refused) const {
     if (!IsSafeRelative(rel)) return std::nullopt;
+    const std::string quoted = "\"" + std::string(rel) + "\"";
     for (const auto& root : roots_) {
         fs::path p = fs::path(root) / std::string(rel);
         std::error_code ec;
-        if (fs::is_regular_file(p, ec)) return p.string();
+        if (!fs::exists(fs::symlink_status(p, ec)) || ec) continue;
+        // Present in this root: from here on it is this file or a refusal, so that a refused
+        // file of a designer's folder never quietly falls through to the built-in one.
+        auto fail = [&](const std::string& why) -> std::optional<std::string> {
+            if (refused) *refused = quoted + " " + why;
+            return std::nullopt;
+        };
+        fs::path real = fs::canonical(p, ec);
+        if (ec) return fail("leads nowhere (" + ec.message() + ")");
+        fs::path box = fs::canonical(root, ec);
+        if (ec) return fail("is in a content folder that cannot be opened");
+        auto inside = real.lexically_relative(box);
+        if (inside.empty() || *inside.begin() == "..")
+            return fail("leads outside the content folder");
+        if (!fs::is_regular_file(fs::status(real, ec)))
+            return fail("is not a regular file");
+        return real.string();
     }
     return std::nullopt;
 }
 
+std::optional<std::string> ContentStore::Read(std::string_view rel, std::string& refused,
+                                              std::string* fullPath) const {
+    refused.clear();
+    auto path = Resolve(rel, &refused);
+    if (!path) return std::nullopt;
+    std::string error;
+    auto text = ReadRegularFile(*path, MAX_FILE_BYTES, error);
+    if (!text) {
+        refused = "\"" + std::string(rel) + "\" " + error;
+        return std::nullopt;
+    }
+    if (fullPath) *fullPath = *path;
+    return text;
+}
+
 std::optional<std::string> ContentStore::ReadText(std::string_view rel,
                                                   std::string* fullPath) const {
-    auto path = Resolve(rel);
-    if (!path) return std::nullopt;
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (fullPath) *fullPath = *path;
-    return ss.str();
+    std::string refused;
+    return Read(rel, refused, fullPath);
 }
 
 std::string ContentStore::DefaultRoot() {

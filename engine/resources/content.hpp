@@ -1,6 +1,11 @@
 // ContentStore: where the game's data files live. Several roots are searched in order
 // (a designer's folder over the built-in content), and a name from a file or a stored
 // setting can only ever name a file inside one of the roots.
+//
+// A root is a closed box: a file is opened by its real path (every link followed), which
+// must still lie inside that root's real folder, and it must be a regular file of at most
+// MAX_FILE_BYTES. A link that leads out, a FIFO, a device or a folder is refused with a
+// reason naming the file, never read and never skipped over to the next root.
 #pragma once
 #include <optional>
 #include <string>
@@ -18,8 +23,15 @@ public:
     // True for a relative path of plain names ("scenes/Level 1.json"): no "..", no
     // absolute path, no backslash or control character.
     static bool IsSafeRelative(std::string_view rel);
-    // The first root holding `rel`, as a full path; nothing when it is unsafe or missing.
-    std::optional<std::string> Resolve(std::string_view rel) const;
+    static constexpr size_t MAX_FILE_BYTES = 16u << 20;
+
+    // The real path of the first root's `rel`; nothing when it is unsafe, missing or
+    // refused (then with the reason in `refused`, when given).
+    std::optional<std::string> Resolve(std::string_view rel, std::string* refused = nullptr) const;
+    // The file's text. Nothing when it is missing, or when it is refused: then `refused`
+    // says why ("\"prefabs/x.json\" leads outside the content folder").
+    std::optional<std::string> Read(std::string_view rel, std::string& refused,
+                                    std::string* fullPath = nullptr) const;
     std::optional<std::string> ReadText(std::string_view rel,
                                         std::string* fullPath = nullptr) const;
 

@@ -46,9 +46,10 @@ std::shared_ptr<DataAsset> Resources::Read(const std::string& name, std::string&
         error = "not a resource name";
         return nullptr;
     }
-    auto text = world_.content.ReadText(rel);
+    std::string refused;
+    auto text = world_.content.Read(rel, refused);
     if (!text) {
-        error = "no resource named \"" + name + "\"";
+        error = refused.empty() ? "no resource named \"" + name + "\"" : rel + ": /: " + refused;
         return nullptr;
     }
     Problems problems;

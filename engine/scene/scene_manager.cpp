@@ -1,5 +1,7 @@
 #include "engine/scene/scene_manager.hpp"
 
+#include <unordered_map>
+
 #include "engine/data/builder.hpp"
 #include "engine/log/log.hpp"
 #include "engine/log/trace.hpp"
@@ -35,9 +37,10 @@ std::string SceneManager::NameFromPath(const std::string& path) {
 
 bool SceneManager::LoadBuildList(Problems& problems) {
     const std::string file = "build_list.json";
-    auto text = world_.content.ReadText(file);
+    std::string refused;
+    auto text = world_.content.Read(file, refused);
     if (!text) {
-        problems.Add(file, "", "file not found");
+        problems.Add(file, "", refused.empty() ? "file not found" : refused);
         return false;
     }
     auto doc = ParseJson(*text, file, problems);
@@ -47,6 +50,7 @@ bool SceneManager::LoadBuildList(Problems& problems) {
         return false;
     }
     std::vector<std::string> scenes;
+    std::unordered_map<std::string, size_t> firstOfName;
     const Json& list = (*doc)["scenes"];
     for (size_t i = 0; i < list.size(); ++i) {
         std::string path = "/scenes/" + std::to_string(i);
@@ -59,9 +63,12 @@ bool SceneManager::LoadBuildList(Problems& problems) {
             problems.Add(file, path, "\"" + rel + "\" is not a path inside the content folder");
             continue;
         }
-        for (const auto& s : scenes)
-            if (NameFromPath(s) == NameFromPath(rel))
-                problems.Add(file, path, "two scenes are named \"" + NameFromPath(rel) + "\"");
+        // One look-up per entry: a list of thousands of copies is reported once per copy.
+        auto [first, fresh] = firstOfName.emplace(NameFromPath(rel), i);
+        if (!fresh)
+            problems.Add(file, path,
+                         "two scenes are named \"" + first->first + "\" (the other is /scenes/" +
+                             std::to_string(first->second) + ")");
         scenes.push_back(rel);
     }
     if (scenes.empty() && problems.Empty())
