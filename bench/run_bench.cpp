@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bench/frame_stats.hpp"
 #include "engine/log/log.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/platform/platform_info.hpp"
@@ -33,8 +34,9 @@ void BM_Level1PlayingFrame(benchmark::State& state) {
         return;
     }
     int restarts = 0;
+    benchframe::FrameStats stats(100000);
     for (auto _ : state) {
-        world->Frame(FRAME);
+        stats.Time([&] { world->Frame(FRAME); });
         // A bomb or the finish ends the run; measure running frames only.
         if (Core::GameManager::Instance()->State() != Core::GameState::Playing) {
             state.PauseTiming();
@@ -44,6 +46,7 @@ void BM_Level1PlayingFrame(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    stats.Report(state);
     state.counters["restarts"] = restarts;
 }
 BENCHMARK(BM_Level1PlayingFrame)->Unit(benchmark::kMicrosecond);
