@@ -400,11 +400,10 @@ void Render(const Voice& v, int rate, bool wrap, std::vector<double>& mix) {
 
 }  // namespace
 
-std::shared_ptr<AudioClip> SynthesizeClip(const Json& doc, const std::string& name,
-                                          const std::string& file, Problems& problems) {
+std::optional<ClipPlan> PlanClip(const Json& doc, const std::string& file, Problems& problems) {
     Reader r(file, problems);
     if (!r.Object(doc, "", {"sampleRate", "sampleFormat", "volume", "length", "tones", "tracker"}))
-        return nullptr;
+        return std::nullopt;
 
     int rate = AudioClip::RATE_LOW;
     if (auto it = doc.find("sampleRate"); it != doc.end()) {
@@ -429,7 +428,7 @@ std::shared_ptr<AudioClip> SynthesizeClip(const Json& doc, const std::string& na
     Score score;
     ReadTones(r, doc, rate, score);
     ReadTracker(r, doc, rate, score);
-    if (r.Failed()) return nullptr;
+    if (r.Failed()) return std::nullopt;
 
     double natural = score.patternSeconds, work = 0;
     for (const Voice& v : score.voices)
@@ -445,23 +444,33 @@ std::shared_ptr<AudioClip> SynthesizeClip(const Json& doc, const std::string& na
     if (seconds > MAX_CLIP_SECONDS) {
         r.Problem("", "the clip would last " + Reader::Format(seconds) + " s, longer than the " +
                           Reader::Format(MAX_CLIP_SECONDS) + " s a clip may last");
-        return nullptr;
+        return std::nullopt;
     }
     if (work > MAX_RENDER_SAMPLES) {
         r.Problem("", "too many or too long notes to synthesise");
-        return nullptr;
+        return std::nullopt;
     }
     auto samples = static_cast<size_t>(std::llround(seconds * rate));
     if (samples == 0) {
         r.Problem("", "the clip holds no samples");
-        return nullptr;
+        return std::nullopt;
     }
 
-    std::vector<double> mix(samples, 0.0);
-    for (const Voice& v : score.voices) Render(v, rate, score.loop, mix);
-    std::vector<float> out(samples);
-    for (size_t i = 0; i < samples; ++i) out[i] = static_cast<float>(mix[i] * volume);
-    return AudioClip::FromSamples(name, rate, out, format);
+    auto render = [score = std::move(score), rate, samples, volume] {
+        std::vector<double> mix(samples, 0.0);
+        for (const Voice& v : score.voices) Render(v, rate, score.loop, mix);
+        std::vector<float> out(samples);
+        for (size_t i = 0; i < samples; ++i) out[i] = static_cast<float>(mix[i] * volume);
+        return out;
+    };
+    return ClipPlan{rate, format, samples, std::move(render)};
+}
+
+std::shared_ptr<AudioClip> SynthesizeClip(const Json& doc, const std::string& name,
+                                          const std::string& file, Problems& problems) {
+    auto plan = PlanClip(doc, file, problems);
+    if (!plan) return nullptr;
+    return AudioClip::FromSamples(name, plan->sampleRate, plan->render(), plan->format);
 }
 
 }  // namespace eng

@@ -26,8 +26,11 @@
 //
 // Every fault is reported as a problem at its JSON path; a clip with problems is not made.
 #pragma once
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_clip.hpp"
 #include "engine/data/registry.hpp"
@@ -36,6 +39,19 @@ namespace eng {
 
 inline constexpr float MAX_CLIP_SECONDS = 180.0f;
 
+// A clip's parameters, checked, and the synthesis still to run: `render` returns the
+// `samples` samples SynthesizeClip would have made (it may run on another thread).
+struct ClipPlan {
+    int sampleRate = AudioClip::RATE_LOW;
+    SampleFormat format = SampleFormat::Pcm16;
+    size_t samples = 0;
+    std::function<std::vector<float>()> render;
+};
+
+// Every problem of the file is found here; nothing is synthesised.
+std::optional<ClipPlan> PlanClip(const Json& doc, const std::string& file, Problems& problems);
+
+// Checks and synthesises at once.
 std::shared_ptr<AudioClip> SynthesizeClip(const Json& doc, const std::string& name,
                                           const std::string& file, Problems& problems);
 

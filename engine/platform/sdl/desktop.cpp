@@ -197,7 +197,11 @@ int Desktop::Open() {
         world_.haptics.SetBackend(std::move(rumble));
     }
     // Without a sound device the game plays on, silent.
-    if (auto audio = CreateOpenAlBackend()) world_.Get<Audio>().SetBackend(std::move(audio));
+    if (auto audio = CreateOpenAlBackend()) {
+        world_.Get<Audio>().SetBackend(std::move(audio));
+        // Sounds are made off the main thread before they are first played.
+        world_.Get<AudioClipCache>().SynthesiseInBackground(true);
+    }
     RefreshSize();
     return 0;
 }

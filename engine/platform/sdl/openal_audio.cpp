@@ -161,13 +161,16 @@ private:
                 s.cursor = 0;
             }
             size_t take = std::min(CHUNK_SAMPLES - scratch_.size(), total - s.cursor);
+            // Pcm16 and PcmFloat make the samples now if the worker has not yet.
             if (clip.format == SampleFormat::Pcm16) {
-                scratch_.insert(scratch_.end(), clip.pcm16.begin() + static_cast<long>(s.cursor),
-                                clip.pcm16.begin() + static_cast<long>(s.cursor + take));
+                const auto& pcm = clip.Pcm16();
+                scratch_.insert(scratch_.end(), pcm.begin() + static_cast<long>(s.cursor),
+                                pcm.begin() + static_cast<long>(s.cursor + take));
             } else {
+                const auto& pcm = clip.PcmFloat();
                 for (size_t i = 0; i < take; ++i)
                     scratch_.push_back(
-                        static_cast<int16_t>(std::lround(clip.pcmFloat[s.cursor + i] * 32767.0f)));
+                        static_cast<int16_t>(std::lround(pcm[s.cursor + i] * 32767.0f)));
             }
             s.cursor += take;
         }

@@ -1,0 +1,134 @@
+// When sound clips are synthesised: a loaded clip knows its length but is made on first
+// read, the same samples as at once; a headless level makes none; the background worker
+// makes every clip loaded before and after it starts, never twice.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/audio.hpp"
+#include "engine/audio/synth.hpp"
+#include "engine/data/builder.hpp"
+#include "engine/loop/world.hpp"
+#include "engine/platform/platform_info.hpp"
+#include "engine/resources/content.hpp"
+#include "game/boot.hpp"
+#include "game/bot/bot.hpp"
+
+namespace {
+
+eng::WorldConfig FixtureWorld() {
+    eng::WorldConfig c;
+    c.contentRoots = {std::string(ERADASH_FIXTURES) + "/audio"};
+    return c;
+}
+
+// The clip as SynthesizeClip makes it from the same file, all at once.
+std::shared_ptr<eng::AudioClip> Eager(eng::World& world, const std::string& name) {
+    auto text = world.content.ReadText("audio/" + name + ".json");
+    EXPECT_TRUE(text) << name;
+    if (!text) return nullptr;
+    eng::Problems problems;
+    auto clip = eng::SynthesizeClip(eng::Json::parse(*text), name, name, problems);
+    EXPECT_TRUE(clip) << problems.Report();
+    return clip;
+}
+
+void ExpectSameSamples(const eng::AudioClip& lazy, const eng::AudioClip& eager) {
+    EXPECT_EQ(lazy.sampleRate, eager.sampleRate) << lazy.name;
+    EXPECT_EQ(lazy.format, eager.format) << lazy.name;
+    EXPECT_EQ(lazy.Pcm16(), eager.pcm16) << lazy.name;
+    EXPECT_EQ(lazy.PcmFloat(), eager.pcmFloat) << lazy.name;
+}
+
+TEST(AudioClipSynthesis, ALoadedClipKnowsItsLengthAndIsMadeOnFirstRead) {
+    eng::World world(FixtureWorld());
+    for (const char* name : {"beep", "boop", "short_song"}) {
+        std::string error;
+        auto clip = eng::AudioClip::LoadAsset(world, name, error);
+        ASSERT_TRUE(clip) << error;
+        auto eager = Eager(world, name);
+        ASSERT_TRUE(eager);
+        EXPECT_FALSE(clip->Synthesised()) << name << ": loading made the samples";
+        EXPECT_EQ(clip->SampleCount(), eager->SampleCount()) << name;
+        EXPECT_FLOAT_EQ(clip->Length(), eager->Length()) << name;
+        EXPECT_FALSE(clip->Synthesised()) << name << ": asking the length made the samples";
+
+        const size_t middle = eager->SampleCount() / 2;
+        EXPECT_EQ(clip->SampleAt(middle), eager->SampleAt(middle)) << name;
+        EXPECT_TRUE(clip->Synthesised()) << name;
+        ExpectSameSamples(*clip, *eager);
+        EXPECT_EQ(clip->SampleAt(clip->SampleCount()), 0.0f) << "past the end reads silence";
+    }
+}
+
+TEST(AudioClipSynthesis, AHeadlessLevelPlayedToItsEndMakesNoSound) {
+    eng::World world;
+    world.Get<eng::PlatformInfo>().name = "headless";
+    ASSERT_TRUE(Game::Boot(world, "Level 1").ok);
+    Game::BotOptions options;
+    options.printSummary = false;
+    auto& bot = world.Get<Game::Bot>();
+    bot.Start(options);
+    while (!bot.Done() && world.time.frameCount < 60 * 90) world.Frame(1.0f / 60.0f);
+
+    auto* null = world.Get<eng::Audio>().Null();
+    ASSERT_NE(null, nullptr);
+    EXPECT_GT(null->played.size(), 3u) << "the run should have started sounds";
+    const auto& loaded = world.Get<eng::AudioClipCache>().Loaded();
+    EXPECT_GT(loaded.size(), 3u);
+    for (const auto& [name, clip] : loaded)
+        EXPECT_FALSE(clip->Synthesised()) << name << " was synthesised on a headless run";
+}
+
+TEST(AudioClipSynthesis, TheBackgroundWorkerMakesClipsLoadedBeforeAndAfterItStarts) {
+    eng::World world(FixtureWorld());
+    auto& cache = world.Get<eng::AudioClipCache>();
+    std::string error;
+    auto before = eng::AudioClip::LoadAsset(world, "short_song", error);
+    ASSERT_TRUE(before) << error;
+    cache.SynthesiseInBackground(true);
+    auto after = eng::AudioClip::LoadAsset(world, "beep", error);
+    ASSERT_TRUE(after) << error;
+    // The main thread may read a clip while the worker is making it: one of them makes
+    // it, the other waits, and both see the same samples.
+    auto raced = eng::AudioClip::LoadAsset(world, "minute_song", error);
+    ASSERT_TRUE(raced) << error;
+    auto eagerRaced = Eager(world, "minute_song");
+    ASSERT_TRUE(eagerRaced);
+    ExpectSameSamples(*raced, *eagerRaced);
+
+    cache.WaitForBackground();
+    for (const auto& clip : {before, after, raced}) EXPECT_TRUE(clip->Synthesised()) << clip->name;
+    ExpectSameSamples(*before, *Eager(world, "short_song"));
+    ExpectSameSamples(*after, *Eager(world, "beep"));
+
+    // Turned off, the next clip waits for its first read again.
+    cache.SynthesiseInBackground(false);
+    auto later = eng::AudioClip::LoadAsset(world, "boop", error);
+    ASSERT_TRUE(later) << error;
+    cache.WaitForBackground();
+    EXPECT_FALSE(later->Synthesised());
+}
+
+TEST(AudioClipSynthesis, AWorldEndsWhileItsWorkerIsBusy) {
+    // The worker is stopped and joined with the world; the clips it did not reach are
+    // still made on their first read.
+    std::shared_ptr<const eng::AudioClip> kept;
+    {
+        eng::World world(FixtureWorld());
+        std::string error;
+        for (const char* name : {"minute_song", "short_song", "beep", "boop"}) {
+            auto clip = eng::AudioClip::LoadAsset(world, name, error);
+            ASSERT_TRUE(clip) << error;
+            if (!kept) kept = clip;
+        }
+        world.Get<eng::AudioClipCache>().SynthesiseInBackground(true);
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_GT(kept->SampleCount(), 0u);
+    EXPECT_EQ(kept->Pcm16().size() + kept->PcmFloat().size(), kept->SampleCount());
+}
+
+}  // namespace
