@@ -19,6 +19,7 @@
 #include "game/boot.hpp"
 #include "game/bot/bot.hpp"
 #include "game/tools/format.hpp"
+#include "game/tools/report.hpp"
 #include "game/tools/validate.hpp"
 
 namespace fs = std::filesystem;
@@ -73,6 +74,26 @@ int RunFormat(const std::vector<std::string>& files, bool checkOnly) {
         }
     }
     return code;
+}
+
+// 0: every level reports and love is in reach on each; 1 otherwise.
+int RunReport(const std::string& dir, const std::string& chartFile) {
+    Game::SeasonReport report = Game::ReportContent(dir);
+    if (!report.error.empty()) {
+        std::fprintf(stderr, "eradash: %s\n", report.error.c_str());
+        return 1;
+    }
+    std::printf("%s", Game::ReportTable(report).c_str());
+    if (!chartFile.empty()) {
+        std::ofstream out(chartFile, std::ios::binary | std::ios::trunc);
+        out << Game::DifficultyChartSvg(report);
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "eradash: cannot write %s\n", chartFile.c_str());
+            return 1;
+        }
+    }
+    return report.Ok() ? 0 : 1;
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
@@ -137,10 +158,16 @@ int main(int argc, char** argv) {
         "format", "Lay out level and prefab JSON files the house way (one track object per line)");
     format->add_option("files", formatFiles, "JSON files to rewrite in place")->required();
     format->add_flag("--check", formatCheck, "Only list the files that are not formatted");
+    std::string reportDir, chartFile;
+    auto* report = app.add_subcommand(
+        "report", "Let the bot play every level of a content folder and print what each asks");
+    report->add_option("dir", reportDir, "Content folder (default: the built-in content)");
+    report->add_option("--chart", chartFile, "Also draw the difficulty curve to this SVG file");
     CLI11_PARSE(app, argc, argv);
 
     if (*validate) return RunValidate(validateDir);
     if (*format) return RunFormat(formatFiles, formatCheck);
+    if (*report) return RunReport(reportDir, chartFile);
 
     Game::BotOutcome outcome{};
     if (!Game::BotOutcomeFromName(outcomeName, outcome)) {

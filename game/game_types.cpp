@@ -13,6 +13,8 @@
 #include "game/core/game_manager.hpp"
 #include "game/core/money_system.hpp"
 #include "game/core/triggerables/finish_line.hpp"
+#include "game/tools/reachability.hpp"
+#include "game/tools/reachability.hpp"
 #include "game/utils/dont_destroy.hpp"
 #include "game/utils/game_timer.hpp"
 
@@ -51,6 +53,7 @@ void AddSceneValidators(eng::World& world) {
     AddTrackValidators(world);
     AddUiValidators(world);
     AddAudioValidators(world);
+    AddReachabilityValidator(world);
 }
 
 }  // namespace Game
