@@ -39,6 +39,38 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> asset) {
     triggers_.clear();
     current_.clear();
     EnterDefault();
+    Bind();
+}
+
+Transform& Animator::RigRoot() const {
+    Transform* r = rig.Get();
+    return r ? *r : GetTransform();
+}
+
+void Animator::Bind() {
+    bound_ = Controller();
+    pose_.Clear();
+    if (!bound_) return;
+    auto missing = pose_.Bind(RigRoot(), bound_->clips, false);
+    if (missing.empty()) return;
+    std::string list;
+    for (size_t i = 0; i < missing.size() && i < 3; ++i)
+        list += (i ? ", \"" : "\"") + missing[i] + "\"";
+    if (missing.size() > 3) list += ", ...";
+    Log::Warning(Name() + ": Animator: controller \"" + bound_->name + "\" animates " +
+                 std::to_string(missing.size()) + " object(s) missing under \"" +
+                 RigRoot().Object().Name() + "\" (" + list + "); those tracks are skipped");
+}
+
+void Animator::WritePose() {
+    const AnimatorController* c = Controller();
+    if (c != bound_) Bind();
+    if (!c || pose_.Empty() || current_.empty()) return;
+    const PoseSource to{CurrentClip(), stateTime_};
+    const PoseSource from{PreviousClip(), previousTime_};
+    const float weight = previous_.empty() ? 1.0f : BlendWeight();
+    const float settle = playBlend > 0 ? std::min(1.0f, settleElapsed_ / playBlend) : 1.0f;
+    pose_.Write(to, from, weight, settle);
 }
 
 void Animator::SetTrigger(const std::string& name) {
@@ -77,6 +109,9 @@ void Animator::Play(const std::string& state, int layer) {
     }
     EnterDefault();
     Enter(state, 0);
+    // The state changes at once; the limbs settle from where they stand.
+    pose_.Hold();
+    settleElapsed_ = 0;
     Trace::Emit("anim", {{"object", Name()}, {"play", state}});
 }
 
@@ -97,7 +132,10 @@ const AnimClip* Animator::PreviousClip() const {
     return s ? c->FindClip(s->clip) : nullptr;
 }
 
-void Animator::OnCreate() { EnterDefault(); }
+void Animator::OnCreate() {
+    EnterDefault();
+    Bind();
+}
 
 void Animator::OnStart() {
     if (!Controller()) Log::Warning(Name() + ": Animator has no controller");
@@ -123,6 +161,7 @@ void Animator::Update() {
     stateTime_ += dt * (now ? now->speed : 1.0f);
     previousTime_ += dt * (before ? before->speed : 1.0f);
     blendElapsed_ += dt;
+    settleElapsed_ += dt;
 }
 
 }  // namespace eng

@@ -1,10 +1,8 @@
-// Animation: an animator state machine read from content/anim/<name>.json, and the
-// simple animation player. The state machine only keeps time and state (what is
-// playing, since when, blending from what); the renderer poses the procedural models
-// from it.
+// Animation: an animator state machine read from content/anim/<name>.json, the clips
+// it plays (keyframed tracks, see clip.hpp) and the simple animation player.
 //
 //   {"defaultState": "Idle",
-//    "clips": [{"name": "Idle", "length": 1.0, "loop": true}, ...],
+//    "clips": [{"name": "Idle", "length": 1.0, "loop": true, "tracks": [...]}, ...],
 //    "states": [{"name": "Idle", "clip": "Idle", "speed": 1}, ...],
 //    "triggers": ["Idle", "Running", ...],
 //    "transitions": [{"from": "*", "to": "Running", "trigger": "Running", "blend": 0.15}, ...]}
@@ -16,6 +14,17 @@
 // named state into itself is, and restarts the state. Play jumps to a state at once
 // and leaves the triggers as they are. "defaultState" may be left out (the first
 // state), "loop" (true), "speed" (1) and "blend" (0.1) too.
+//
+// Posing: an animator binds its controller's tracks once, when it is created (or given
+// a controller), under its rig (its own object unless `rig` names another); the rest
+// pose is what those children held then. Once a frame, in phase Animation (after
+// Update, routines and tweens, before AfterFrame), every enabled animator writes the
+// local transforms of its bound children: the current state's clip at the state's
+// time, cross-faded from the previous state's over the transition's blend; channels
+// the clip leaves alone go back to rest. The animated object itself is never moved
+// (game code owns it). A direct Play switches state at once and the limbs settle into
+// the new pose over `playBlend` seconds. Animators are written in the order they were
+// enabled, so one enabled later overrides an earlier one on the channels both pose.
 #pragma once
 #include <map>
 #include <memory>
@@ -23,16 +32,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/clip.hpp"
+#include "engine/anim/pose.hpp"
 #include "engine/data/asset_ref.hpp"
 #include "engine/data/codec.hpp"
+#include "engine/loop/world.hpp"
 
 namespace eng {
 
-struct AnimClip {
-    std::string name;
-    float length = 1;
-    bool loop = true;
-};
+struct BuildResult;
 
 struct AnimState {
     std::string name;
@@ -71,9 +79,19 @@ public:
                                                      Problems& problems);
 };
 
-class Animator : public Component {
+// A component whose pose is written in phase Animation.
+class PosedComponent : public Component {
+public:
+    virtual void WritePose() = 0;
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+class Animator : public PosedComponent {
 public:
     AssetRef<AnimatorController> controller;
+    Ref<Transform> rig;       // whose children the tracks name; empty: this object
+    float playBlend = 0.12f;  // seconds the limbs take to settle after a direct Play
 
     void SetTrigger(const std::string& name);
     void ResetTrigger(const std::string& name);
@@ -97,9 +115,18 @@ public:
     void OnCreate() override;
     void OnStart() override;
     void Update() override;
-    static void Reflect(TypeBuilder<Animator>& t) { t.Field("controller", &Animator::controller); }
+    void WritePose() override;
+    static void Reflect(TypeBuilder<Animator>& t) {
+        t.Field("controller", &Animator::controller)
+            .Field("rig", &Animator::rig)
+            .Field("playBlend", &Animator::playBlend);
+    }
+    // The object whose children the tracks name.
+    Transform& RigRoot() const;
+    const PoseBinding& Pose() const { return pose_; }
 
 private:
+    void Bind();
     void Enter(const std::string& state, float blend);
     void EnterDefault();
     const AnimatorController* Usable(const std::string& what) const;
@@ -109,11 +136,19 @@ private:
     float previousTime_ = 0;
     float blend_ = 0;  // length of the blend from the previous state
     float blendElapsed_ = 0;
+    float settleElapsed_ = 1e9f;  // since the last direct Play (settled past playBlend)
+    PoseBinding pose_;
+    const AnimatorController* bound_ = nullptr;
 };
 
-// Plays one clip on an object (the finish flag's wave); the renderer reads it.
-class SimpleAnimation : public Component {
+// Plays one clip on an object and its children (the finish flag's wave): the clip named
+// `clip` of the controller file `controller`, whose length and loop then apply. Without
+// a controller it only keeps time over `length`. A track with the path "" moves the
+// object itself. Stop leaves the pose where it stands (the finish turns the flag home
+// with a tween).
+class SimpleAnimation : public PosedComponent {
 public:
+    AssetRef<AnimatorController> controller;
     std::string clip;
     float length = 1;
     bool playOnCreate = true;
@@ -123,11 +158,14 @@ public:
     void Stop();  // and rewinds
     bool IsPlaying() const { return playing_; }
     float Time() const { return time_; }  // within the clip
+    const AnimClip* Clip() const { return clip_; }
 
     void OnCreate() override;
     void Update() override;
+    void WritePose() override;
     static void Reflect(TypeBuilder<SimpleAnimation>& t) {
-        t.Field("clip", &SimpleAnimation::clip)
+        t.Field("controller", &SimpleAnimation::controller)
+            .Field("clip", &SimpleAnimation::clip)
             .Field("length", &SimpleAnimation::length)
             .Field("playOnCreate", &SimpleAnimation::playOnCreate)
             .Field("loop", &SimpleAnimation::loop);
@@ -135,8 +173,31 @@ public:
 
 private:
     bool playing_ = false;
+    bool dirty_ = false;  // time moved since the pose was last written
     float time_ = 0;
+    const AnimClip* clip_ = nullptr;
+    PoseBinding pose_;
 };
+
+// The animation-sampling phase: writes the pose of every enabled posed component once
+// a frame, in the order they were enabled.
+class AnimationPhase : public Service {
+public:
+    explicit AnimationPhase(World& world);
+    ~AnimationPhase() override;
+    void Add(PosedComponent* c);
+    void Remove(PosedComponent* c);
+
+private:
+    void Run();
+    World& world_;
+    int hook_ = 0;
+    std::vector<PosedComponent*> posed_;
+};
+
+// The level checks of a built scene's animators and simple animations: every track
+// path must name an object under its rig (and not the animated object itself).
+void CheckAnimationPaths(const BuildResult& built, Problems& problems);
 
 void RegisterAnimTypes();
 

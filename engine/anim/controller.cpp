@@ -185,11 +185,12 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(const Json& doc,
             const Json& j = (*clips)[i];
             std::string path = "/clips/" + std::to_string(i);
             if (!r.Object(j, path)) continue;
-            r.CheckKeys(j, path, {"name", "length", "loop"});
+            r.CheckKeys(j, path, {"name", "length", "loop", "tracks"});
             AnimClip clip;
             bool named = r.Name(j, "name", path, true, clip.name);
             r.Number(j, "length", path, true, true, clip.length);
             r.Bool(j, "loop", path, clip.loop);
+            ParseClipTracks(j, file, path, clip, problems);
             if (!named) continue;
             if (c->FindClip(clip.name)) {
                 r.Problem(path + "/name", "duplicate clip \"" + clip.name + "\"");

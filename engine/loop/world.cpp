@@ -385,6 +385,7 @@ void World::Frame(float realDelta) {
     }
     routines.Tick();
     RunPhase(Phase::Tweens);
+    RunPhase(Phase::Animation);
     for (size_t i = 0, n = afterFrame_.size(); i < n; ++i) {
         Component* c = afterFrame_[i];
         if (c->runnable_) SafeCall(c, "AfterFrame", &Component::AfterFrame);

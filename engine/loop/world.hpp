@@ -8,7 +8,7 @@
 //      (the trigger pass)
 //   5. Update
 //   6. routines and delayed calls
-//   7. phase Tweens
+//   7. phase Tweens, then phase Animation (animators write their poses)
 //   8. AfterFrame, then phase AfterFrame (particles, UI layout, audio)
 //   9. deferred destruction
 //  10. phase Render, then stored settings are flushed if they changed
@@ -36,7 +36,7 @@ class Resources;
 struct BuildResult;
 struct Scene;
 
-enum class Phase { Input, FixedStep, Tweens, AfterFrame, Render, Count };
+enum class Phase { Input, FixedStep, Tweens, Animation, AfterFrame, Render, Count };
 
 // A module that lives in the world (physics, tweens, input, UI, audio ...). Created on
 // first use through World::Get<S>(); S must be constructible from World&.

@@ -152,6 +152,7 @@ public:
             if (!c->belovedLookAt) Fail(&c->Owner(), "CameraFollow.belovedLookAt is not set");
         for (const auto* w : built_.ComponentsOfType<CharacterAnimationController>())
             if (checked.insert(w).second) CheckAnimation(*w, ANY_WRAPPER_NEEDS);
+        eng::CheckAnimationPaths(built_, problems_);
     }
 
 private:

@@ -1,0 +1,270 @@
+#include "engine/anim/clip.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/object/transform.hpp"
+
+namespace eng {
+
+const char* TrackPropertyName(TrackProperty p) {
+    switch (p) {
+        case TrackProperty::Position:
+            return "position";
+        case TrackProperty::Rotation:
+            return "rotation";
+        case TrackProperty::Scale:
+            return "scale";
+    }
+    return "?";
+}
+
+glm::vec4 SlerpShort(const glm::vec4& a, const glm::vec4& bIn, float t) {
+    glm::vec4 b = bIn;
+    float d = glm::dot(a, b);
+    if (d < 0) {
+        b = -b;
+        d = -d;
+    }
+    // Nearly the same rotation: a straight blend is as good and avoids dividing by ~0.
+    if (d > 0.9995f) return glm::normalize(a + (b - a) * t);
+    const float theta = std::acos(std::min(d, 1.0f));
+    const float s = std::sin(theta);
+    return (a * std::sin((1 - t) * theta) + b * std::sin(t * theta)) / s;
+}
+
+float AnimClip::ClipTime(float t) const {
+    if (!(length > 0) || !std::isfinite(t) || t <= 0) return 0;
+    if (!loop) return std::min(t, length);
+    return std::fmod(t, length);
+}
+
+glm::vec4 AnimTrack::Sample(float t) const {
+    const size_t n = times.size();
+    if (n == 0) return {};
+    if (t <= times.front()) return values.front();
+    if (t >= times.back()) return values.back();
+    const size_t i =
+        static_cast<size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin()) -
+        1;  // times[i] <= t < times[i + 1]
+    if (interpolation == Interpolation::Step) return values[i];
+    const float t0 = times[i], t1 = times[i + 1];
+    const float span = t1 - t0;
+    const float s = (t - t0) / span;
+    const glm::vec4& a = values[i];
+    const glm::vec4& b = values[i + 1];
+    const bool rotation = property == TrackProperty::Rotation;
+    if (interpolation == Interpolation::Linear)
+        return rotation ? SlerpShort(a, b, s) : a + (b - a) * s;
+    const float s2 = s * s, s3 = s2 * s;
+    const float h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s;
+    const float h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
+    glm::vec4 v = h00 * a + h10 * span * slopes[i] + h01 * b + h11 * span * slopes[i + 1];
+    if (rotation) {
+        const float len = glm::length(v);
+        return len > 1e-6f ? v / len : a;
+    }
+    return v;
+}
+
+namespace {
+
+// Slopes through the neighbouring keys; flat at the ends, except across the seam of a
+// looping clip whose track covers the whole clip.
+void ComputeSlopes(AnimTrack& t, const AnimClip& clip) {
+    const size_t n = t.values.size();
+    t.slopes.assign(n, glm::vec4(0));
+    for (size_t i = 1; i + 1 < n; ++i)
+        t.slopes[i] = (t.values[i + 1] - t.values[i - 1]) / (t.times[i + 1] - t.times[i - 1]);
+    const bool seam = clip.loop && n >= 3 && t.times.front() == 0 && t.times.back() == clip.length;
+    if (!seam) return;
+    glm::vec4 before = t.values[n - 2];
+    glm::vec4 after = t.values[1];
+    if (t.property == TrackProperty::Rotation) {
+        // The seam's neighbours must sit on the side of the first key.
+        if (glm::dot(before, t.values.front()) < 0) before = -before;
+        if (glm::dot(after, t.values.front()) < 0) after = -after;
+    }
+    const float span = t.times[1] + (clip.length - t.times[n - 2]);
+    glm::vec4 slope = (after - before) / span;
+    t.slopes.front() = slope;
+    // The last key may sit on the other side of the sphere from the first.
+    if (t.property == TrackProperty::Rotation && glm::dot(t.values.back(), t.values.front()) < 0)
+        slope = -slope;
+    t.slopes.back() = slope;
+}
+
+class TrackReader {
+public:
+    TrackReader(const std::string& file, const AnimClip& clip, Problems& problems)
+        : file_(file), clip_(clip), problems_(problems) {}
+
+    void Problem(const std::string& path, const std::string& message) {
+        problems_.Add(file_, path, who_ + message);
+    }
+
+    bool Read(const Json& j, const std::string& path, size_t index, AnimTrack& track) {
+        who_ = "clip \"" + clip_.name + "\", track " + std::to_string(index) + ": ";
+        if (!j.is_object()) {
+            Problem(path, "expected an object, got " + JsonKindName(j));
+            return false;
+        }
+        const size_t before = problems_.Size();
+        for (auto& [key, value] : j.items())
+            if (key != "path" && key != "property" && key != "interpolation" && key != "keys")
+                Problem(path + "/" + key, "unknown key \"" + key + "\"");
+        auto p = j.find("path");
+        if (p == j.end())
+            Problem(path, "missing \"path\"");
+        else if (!p->is_string())
+            Problem(path + "/path", "expected a string, got " + JsonKindName(*p));
+        else
+            track.path = p->get<std::string>();
+        who_ = "clip \"" + clip_.name + "\", track \"" + track.path + "\": ";
+        ReadProperty(j, path, track);
+        ReadInterpolation(j, path, track);
+        ReadKeys(j, path, track);
+        return problems_.Size() == before;
+    }
+
+private:
+    void ReadProperty(const Json& j, const std::string& path, AnimTrack& track) {
+        auto p = j.find("property");
+        if (p == j.end()) return Problem(path, "missing \"property\"");
+        const std::string at = path + "/property";
+        if (!p->is_string()) return Problem(at, "expected a string, got " + JsonKindName(*p));
+        const std::string name = p->get<std::string>();
+        for (TrackProperty tp :
+             {TrackProperty::Position, TrackProperty::Rotation, TrackProperty::Scale})
+            if (name == TrackPropertyName(tp)) {
+                track.property = tp;
+                return;
+            }
+        Problem(at, "unknown property \"" + name + "\" (one of: position, rotation, scale)");
+    }
+
+    void ReadInterpolation(const Json& j, const std::string& path, AnimTrack& track) {
+        auto p = j.find("interpolation");
+        if (p == j.end()) return;
+        const std::string at = path + "/interpolation";
+        if (!p->is_string()) return Problem(at, "expected a string, got " + JsonKindName(*p));
+        const std::string name = p->get<std::string>();
+        if (name == "step")
+            track.interpolation = Interpolation::Step;
+        else if (name == "linear")
+            track.interpolation = Interpolation::Linear;
+        else if (name == "smooth")
+            track.interpolation = Interpolation::Smooth;
+        else
+            Problem(at, "unknown interpolation \"" + name + "\" (one of: step, linear, smooth)");
+    }
+
+    static std::string Seconds(double t) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g s", t);
+        return buf;
+    }
+
+    void ReadKeys(const Json& j, const std::string& path, AnimTrack& track) {
+        auto k = j.find("keys");
+        if (k == j.end()) return Problem(path, "missing \"keys\"");
+        const std::string at = path + "/keys";
+        if (!k->is_array()) return Problem(at, "expected a list, got " + JsonKindName(*k));
+        if (k->empty()) return Problem(at, "a track needs at least one key");
+        double last = -1;
+        for (size_t i = 0; i < k->size(); ++i) {
+            const Json& key = (*k)[i];
+            const std::string kp = at + "/" + std::to_string(i);
+            if (!key.is_array() || key.size() != 2) {
+                Problem(kp, "expected [time, [x, y, z]], got " +
+                                (key.is_array() ? "a list of " + std::to_string(key.size())
+                                                : JsonKindName(key)));
+                continue;
+            }
+            const Json& time = key[0];
+            if (!time.is_number() || !std::isfinite(time.get<double>())) {
+                Problem(kp + "/0", time.is_number()
+                                       ? std::string("time is not finite")
+                                       : "expected a time in seconds, got " + JsonKindName(time));
+                continue;
+            }
+            const double t = time.get<double>();
+            if (t < 0)
+                Problem(kp + "/0", "key time " + Seconds(t) + " is negative");
+            else if (t <= last)
+                Problem(kp + "/0", "key time " + Seconds(t) + " is not after the key before it (" +
+                                       Seconds(last) + "): keys go in rising time order");
+            else if (t > clip_.length + 1e-6)
+                Problem(kp + "/0", "key time " + Seconds(t) + " is past the clip's length (" +
+                                       Seconds(clip_.length) + ")");
+            last = std::max(last, t);
+            glm::vec3 v;
+            if (!ReadValue(key[1], kp + "/1", track.property, v)) continue;
+            track.times.push_back(static_cast<float>(std::min<double>(t, clip_.length)));
+            if (track.property == TrackProperty::Rotation) {
+                glm::vec4 q = QuatToVec(QuatFromEuler(v));
+                if (!track.values.empty() && glm::dot(q, track.values.back()) < 0) q = -q;
+                track.values.push_back(q);
+            } else {
+                track.values.emplace_back(v, 0);
+            }
+        }
+        if (track.interpolation == Interpolation::Smooth && !track.values.empty())
+            ComputeSlopes(track, clip_);
+    }
+
+    bool ReadValue(const Json& v, const std::string& at, TrackProperty property, glm::vec3& out) {
+        const std::string what = std::string("a ") + TrackPropertyName(property) + " value";
+        if (!v.is_array())
+            return Problem(at, what + " is a list of 3 numbers, got " + JsonKindName(v)), false;
+        if (v.size() != 3)
+            return Problem(at, what + " needs 3 numbers, got " + std::to_string(v.size())), false;
+        for (int c = 0; c < 3; ++c) {
+            if (!v[c].is_number())
+                return Problem(at + "/" + std::to_string(c),
+                               "expected a number, got " + JsonKindName(v[c])),
+                       false;
+            const double d = v[c].get<double>();
+            if (!std::isfinite(d) || std::fabs(d) > 1e6)
+                return Problem(at + "/" + std::to_string(c), "number is not finite"), false;
+            out[c] = static_cast<float>(d);
+        }
+        return true;
+    }
+
+    const std::string& file_;
+    const AnimClip& clip_;
+    Problems& problems_;
+    std::string who_;
+};
+
+}  // namespace
+
+void ParseClipTracks(const Json& clipJson, const std::string& file, const std::string& path,
+                     AnimClip& clip, Problems& problems) {
+    auto it = clipJson.find("tracks");
+    if (it == clipJson.end()) return;
+    const std::string at = path + "/tracks";
+    if (!it->is_array()) {
+        problems.Add(file, at, "expected a list, got " + JsonKindName(*it));
+        return;
+    }
+    TrackReader reader(file, clip, problems);
+    for (size_t i = 0; i < it->size(); ++i) {
+        AnimTrack track;
+        const std::string tp = at + "/" + std::to_string(i);
+        if (!reader.Read((*it)[i], tp, i, track)) continue;
+        bool twice = false;
+        for (size_t o = 0; o < clip.tracks.size() && !twice; ++o)
+            if (clip.tracks[o].path == track.path && clip.tracks[o].property == track.property) {
+                problems.Add(file, tp,
+                             "clip \"" + clip.name + "\", track \"" + track.path + "\": a second " +
+                                 TrackPropertyName(track.property) + " track for the same object");
+                twice = true;
+            }
+        if (!twice) clip.tracks.push_back(std::move(track));
+    }
+}
+
+}  // namespace eng
