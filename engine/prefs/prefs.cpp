@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <chrono>
@@ -14,26 +15,44 @@
 #include <sstream>
 
 #include "engine/log/log.hpp"
+#include "engine/resources/regular_file.hpp"
 
 namespace eng {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-std::optional<std::string> FilePrefsStore::Read(std::string& error) {
+std::optional<std::string> FilePrefsStore::ReadInside(const std::string& file,
+                                                      std::string& error) const {
     std::error_code ec;
-    if (!fs::exists(path_, ec)) return std::nullopt;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-        error = std::string("cannot open: ") + std::strerror(errno);
+    auto st = fs::symlink_status(file, ec);
+    if (ec || !fs::exists(st)) return std::nullopt;
+    // The settings of this folder, not a file that a link leads to elsewhere.
+    fs::path real = fs::canonical(file, ec);
+    fs::path folder = fs::canonical(fs::path(file).parent_path().empty()
+                                        ? fs::path(".")
+                                        : fs::path(file).parent_path(),
+                                    ec);
+    if (ec) {
+        error = "a link that leads nowhere";
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        error = "read failed";
+    if (real.parent_path() != folder) {
+        error = "a link to a file outside the data folder";
         return std::nullopt;
     }
-    return ss.str();
+    std::string why;
+    auto text = ReadRegularFile(real.string(), MAX_BYTES, why);
+    if (!text) error = why.empty() ? "it vanished while being read" : "the file " + why;
+    return text;
+}
+
+std::optional<std::string> FilePrefsStore::Read(std::string& error) {
+    return ReadInside(path_, error);
+}
+
+std::optional<std::string> FilePrefsStore::ReadBackup() {
+    std::string error;
+    return ReadInside(BackupPath(), error);
 }
 
 namespace {
@@ -71,6 +90,15 @@ bool FilePrefsStore::Write(const std::string& text, std::string& error) {
         ::unlink(tmp.c_str());
         return false;
     }
+    // The good file about to be replaced stays as the backup: linked under a temporary
+    // name, then renamed over the old backup, so a backup is always whole.
+    if (good_) {
+        std::string bakTmp = BackupPath() + ".tmp";
+        ::unlink(bakTmp.c_str());
+        if (::link(path_.c_str(), bakTmp.c_str()) == 0 &&
+            ::rename(bakTmp.c_str(), BackupPath().c_str()) != 0)
+            ::unlink(bakTmp.c_str());
+    }
     if (::rename(tmp.c_str(), path_.c_str()) != 0) {
         error = std::string("cannot replace ") + path_ + ": " + std::strerror(errno);
         ::unlink(tmp.c_str());
@@ -86,15 +114,26 @@ bool FilePrefsStore::Write(const std::string& text, std::string& error) {
     return true;
 }
 
-std::string FilePrefsStore::MoveAside() {
+std::optional<std::string> FilePrefsStore::MoveAside() {
     auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::system_clock::now().time_since_epoch())
                      .count();
-    std::string target = path_ + ".corrupt-" + std::to_string(stamp);
-    std::error_code ec;
-    fs::rename(path_, target, ec);
-    if (ec) return "(could not move: " + ec.message() + ")";
-    return target;
+    const std::string base = path_ + ".corrupt-" + std::to_string(stamp);
+    // link() never replaces an existing name, so two moves in one second keep both files.
+    for (int n = 1; n <= 1000; ++n) {
+        std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+        if (::link(path_.c_str(), target.c_str()) == 0) {
+            ::unlink(path_.c_str());
+            return target;
+        }
+        if (errno == EEXIST) continue;
+        // A file system without hard links: rename, having checked the name is free.
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(target, ec))) continue;
+        if (::rename(path_.c_str(), target.c_str()) == 0) return target;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 Prefs::Prefs() : store_(std::make_unique<MemoryPrefsStore>()) {}
@@ -102,21 +141,57 @@ Prefs::Prefs() : store_(std::make_unique<MemoryPrefsStore>()) {}
 void Prefs::Open(std::unique_ptr<PrefsStore> store) {
     store_ = std::move(store);
     values_.clear();
+    unknown_ = json::object();
+    parsedVersion_ = VERSION;
     dirty_ = false;
+    readOnly_ = false;
+    heldUntilChange_ = false;
+    warnedWrite_ = false;
     std::string error;
     auto text = store_->Read(error);
-    if (!text) {
-        if (!error.empty())
-            Log::Warning("Stored settings at " + store_->Describe() + " could not be read (" +
-                         error + "); starting with no settings.");
+    if (!text && error.empty()) return;  // nothing stored yet
+    if (text && Take(*text, store_->Describe(), error)) return;
+
+    // Unreadable: keep it under another name, then fall back to the last good copy.
+    std::string problem = text ? "are unreadable (" : "could not be read (";
+    auto where = store_->MoveAside();
+    if (!where) {
+        readOnly_ = true;
+        Log::Warning("Stored settings at " + store_->Describe() + " " + problem + error +
+                     ") and could not be moved aside; they are left as they are and the "
+                     "game plays from memory this time.");
         return;
     }
-    if (!Parse(*text, error)) {
-        values_.clear();
-        std::string where = store_->MoveAside();
-        Log::Warning("Stored settings at " + store_->Describe() + " are unreadable (" + error +
-                     "); moved aside to " + where + "; starting with no settings.");
+    std::string backupError;
+    if (auto backup = store_->ReadBackup(); backup && Take(*backup, store_->DescribeBackup(),
+                                                           backupError)) {
+        dirty_ = true;  // written back as the main settings at the end of the frame
+        Log::Warning("Stored settings at " + store_->Describe() + " " + problem + error +
+                     "); moved aside to " + *where + "; loaded the last good copy " +
+                     store_->DescribeBackup() + ".");
+        return;
     }
+    values_.clear();
+    unknown_ = json::object();
+    readOnly_ = false;
+    Log::Warning("Stored settings at " + store_->Describe() + " " + problem + error +
+                 "); moved aside to " + *where + "; starting with no settings.");
+}
+
+bool Prefs::Take(const std::string& text, const std::string& where, std::string& error) {
+    std::vector<std::string> dropped;
+    if (!Parse(text, error, &dropped)) return false;
+    for (const auto& d : dropped)
+        Log::Warning("Stored settings at " + where + ": " + d + "; that setting is left out.");
+    if (parsedVersion_ > VERSION) {
+        readOnly_ = true;
+        Log::Warning("Stored settings at " + where + " are of a newer version (" +
+                     std::to_string(parsedVersion_) +
+                     ") than this game writes; they are left as they are and the game plays "
+                     "from memory.");
+    }
+    store_->MarkGood(dropped.empty() && !readOnly_);
+    return true;
 }
 
 int Prefs::GetInt(const std::string& key, int def) const {
@@ -208,11 +283,13 @@ std::string Prefs::Serialize() const {
         else
             strings[k] = std::get<std::string>(v);
     }
-    json doc = {{"version", 1}, {"ints", ints}, {"floats", floats}, {"strings", strings}};
+    json doc = {{"version", VERSION}, {"ints", ints}, {"floats", floats}, {"strings", strings}};
+    for (const auto& [k, v] : unknown_.items()) doc[k] = v;
     return doc.dump(2) + "\n";
 }
 
-bool Prefs::Parse(const std::string& text, std::string& error) {
+bool Prefs::Parse(const std::string& text, std::string& error,
+                  std::vector<std::string>* droppedOut) {
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         error = "not valid JSON";
@@ -222,46 +299,58 @@ bool Prefs::Parse(const std::string& text, std::string& error) {
         error = "not a settings document";
         return false;
     }
+    const json& version = doc["version"];
+    int parsedVersion = VERSION;
+    if (version.is_number_unsigned() && version.get<uint64_t>() > static_cast<uint64_t>(VERSION))
+        parsedVersion = static_cast<int>(
+            std::min<uint64_t>(version.get<uint64_t>(), static_cast<uint64_t>(INT32_MAX)));
+    std::vector<std::string> dropped;
     std::map<std::string, Value> values;
-    auto section = [&](const char* name) -> const json* {
+    json unknown = json::object();
+    auto section = [&](const char* name, const char* kind, auto read) {
         auto it = doc.find(name);
-        if (it == doc.end()) return nullptr;
-        return &*it;
+        if (it == doc.end()) return;
+        if (!it->is_object()) {
+            dropped.push_back(std::string("\"") + name + "\" is not an object");
+            return;
+        }
+        for (auto& [k, v] : it->items()) {
+            std::string why = read(k, v);
+            if (!why.empty()) dropped.push_back(std::string(kind) + " \"" + k + "\" " + why);
+        }
     };
-    if (auto* s = section("ints")) {
-        if (!s->is_object()) return error = "\"ints\" is not an object", false;
-        for (auto& [k, v] : s->items()) {
-            if (!v.is_number_integer()) return error = "int \"" + k + "\" is not an integer", false;
-            // Unsigned values above INT64_MAX would wrap to negative ones as int64_t.
-            bool tooBig =
-                v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX);
-            auto n = v.get<int64_t>();
-            if (tooBig || n < INT32_MIN || n > INT32_MAX)
-                return error = "int \"" + k + "\" is out of range", false;
-            values[k] = static_cast<int>(n);
-        }
-    }
-    if (auto* s = section("floats")) {
-        if (!s->is_object()) return error = "\"floats\" is not an object", false;
-        for (auto& [k, v] : s->items()) {
-            if (!v.is_number() || std::abs(v.get<double>()) > FLT_MAX)
-                return error = "float \"" + k + "\" is not a number", false;
-            values[k] = static_cast<float>(v.get<double>());
-        }
-    }
-    if (auto* s = section("strings")) {
-        if (!s->is_object()) return error = "\"strings\" is not an object", false;
-        for (auto& [k, v] : s->items()) {
-            if (!v.is_string()) return error = "string \"" + k + "\" is not a string", false;
-            values[k] = v.get<std::string>();
-        }
-    }
+    section("ints", "int", [&](const std::string& k, const json& v) -> std::string {
+        if (!v.is_number_integer()) return "is not an integer";
+        // Unsigned values above INT64_MAX would wrap to negative ones as int64_t.
+        bool tooBig =
+            v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX);
+        auto n = v.get<int64_t>();
+        if (tooBig || n < INT32_MIN || n > INT32_MAX) return "is out of range";
+        values[k] = static_cast<int>(n);
+        return "";
+    });
+    section("floats", "float", [&](const std::string& k, const json& v) -> std::string {
+        if (!v.is_number() || std::abs(v.get<double>()) > FLT_MAX) return "is not a number";
+        values[k] = static_cast<float>(v.get<double>());
+        return "";
+    });
+    section("strings", "string", [&](const std::string& k, const json& v) -> std::string {
+        if (!v.is_string()) return "is not a string";
+        values[k] = v.get<std::string>();
+        return "";
+    });
+    for (auto& [k, v] : doc.items())
+        if (k != "version" && k != "ints" && k != "floats" && k != "strings") unknown[k] = v;
     values_ = std::move(values);
+    unknown_ = std::move(unknown);
+    parsedVersion_ = parsedVersion;
+    if (droppedOut) *droppedOut = std::move(dropped);
     return true;
 }
 
 bool Prefs::Save() {
     if (!dirty_) return true;
+    if (readOnly_) return false;  // said once when the settings were opened
     std::string error;
     if (!store_->Write(Serialize(), error)) {
         if (!warnedWrite_)
@@ -273,6 +362,7 @@ bool Prefs::Save() {
     warnedWrite_ = false;
     heldUntilChange_ = false;
     dirty_ = false;
+    store_->MarkGood(true);
     return true;
 }
 

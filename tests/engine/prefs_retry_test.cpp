@@ -16,7 +16,7 @@ public:
         error = "quota exceeded";
         return false;
     }
-    std::string MoveAside() override { return ""; }
+    std::optional<std::string> MoveAside() override { return std::nullopt; }
     std::string Describe() const override { return "refusing"; }
 
 private:

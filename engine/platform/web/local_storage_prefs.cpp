@@ -2,6 +2,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "engine/log/log.hpp"
@@ -114,18 +115,30 @@ bool LocalStoragePrefsStore::Write(const std::string& text, std::string& error) 
     }
 }
 
-std::string LocalStoragePrefsStore::MoveAside() {
+std::optional<std::string> LocalStoragePrefsStore::MoveAside() {
     if (!available_) {
         memory_.reset();
-        return "(memory)";
+        return std::string("(memory)");
     }
     std::string error;
     auto text = Read(error);
-    std::string target = std::string(KEY) + ".unreadable";
-    if (text && eradash_storage_set(target.c_str(), text->c_str()) != 0)
-        target = "(nowhere: storage is full)";
-    eradash_storage_remove(KEY);
-    return target;
+    if (!text) return std::nullopt;  // it cannot even be read: leave it alone
+    const std::string base = std::string(KEY) + ".unreadable-" +
+                             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count());
+    for (int n = 1; n <= 100; ++n) {
+        std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+        int taken = 0;
+        if (char* there = eradash_storage_get(target.c_str(), &taken)) {
+            std::free(there);
+            continue;
+        }
+        if (taken || eradash_storage_set(target.c_str(), text->c_str()) != 0) return std::nullopt;
+        eradash_storage_remove(KEY);
+        return target;
+    }
+    return std::nullopt;
 }
 
 std::string LocalStoragePrefsStore::Describe() const {

@@ -17,7 +17,10 @@ public:
     // A full quota fails the write (the settings stay in memory and are written again
     // on the next change); with no storage at all the text is kept in memory only.
     bool Write(const std::string& text, std::string& error) override;
-    std::string MoveAside() override;
+    // Copies the unreadable document to a key of its own ("eradash.settings.unreadable-
+    // <ms>"), and only then removes it; when the copy cannot be made (a full quota) the
+    // document stays where it is and nothing is written over it.
+    std::optional<std::string> MoveAside() override;
     std::string Describe() const override;
     bool Available() const { return available_; }
 
