@@ -20,6 +20,7 @@
 #include "game/bot/bot.hpp"
 #include "game/tools/format.hpp"
 #include "game/tools/report.hpp"
+#include "game/tools/run_summary.hpp"
 #include "game/tools/validate.hpp"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,9 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Era Dash: a runner through the ages. Swipe (or press the arrow keys) to steer."};
+    // The help names the command that was typed: ./play execs the binary under that name.
+    const std::string program = argc > 0 && std::string(argv[0]) == "./play" ? "./play" : "eradash";
+    app.name(program);
     app.require_subcommand(0, 1);
     bool headless = false, trace = false, bot = false, touch = false, keyboard = false;
     std::string scene, dataDir, inputFile, contentDir, outcomeName = "any";
@@ -125,7 +129,12 @@ int main(int argc, char** argv) {
         app.add_option("--seed", seed, "Seed of the random generator, to replay a run exactly");
     app.add_option("--data-dir", dataDir,
                    "Folder for stored settings and the event log (default $XDG_DATA_HOME/eradash)");
-    app.add_flag("--trace", trace, "Print one JSON line per game event on stdout");
+    app.add_flag("--trace", trace,
+                 "Print one JSON line per game event on stdout (and nothing else)");
+    std::string logLevel = "warning";
+    app.add_option("--log-level", logLevel,
+                   "Log lines shown on stderr: debug, info, warning or error")
+        ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
     app.add_option("--input", inputFile, "Replay an input script (see docs/input-script.md)");
     app.add_flag("--touch", touch, "Desktop: the mouse acts as a finger (swipe to steer)");
     app.add_flag("--keyboard", keyboard,
@@ -168,6 +177,19 @@ int main(int argc, char** argv) {
     if (*validate) return RunValidate(validateDir);
     if (*format) return RunFormat(formatFiles, formatCheck);
     if (*report) return RunReport(reportDir, chartFile);
+    eng::Log::SetStderrLevel(logLevel == "debug"   ? eng::LogLevel::Debug
+                             : logLevel == "info"  ? eng::LogLevel::Info
+                             : logLevel == "error" ? eng::LogLevel::Error
+                                                   : eng::LogLevel::Warning);
+    if (headless) {
+        // Said at once, rather than running a whole game that cannot do what was asked.
+        for (const char* name : {"--screenshot", "--window", "--stats", "--no-vsync", "--touch"})
+            if (app.count(name) > 0) {
+                std::fprintf(stderr, "%s: %s needs a window; leave out --headless\n",
+                             program.c_str(), name);
+                return 2;
+            }
+    }
 
     Game::BotOutcome outcome{};
     if (!Game::BotOutcomeFromName(outcomeName, outcome)) {
@@ -275,5 +297,13 @@ int main(int argc, char** argv) {
     int code = runner.Run(frames, keepGoing);
     if (world.ExitRequested() && !world.ExitReason().empty())
         std::fprintf(stderr, "eradash: %s\n", world.ExitReason().c_str());
+    if (!trace) {
+        Game::RunSummaryOptions summary;
+        summary.program = program;
+        summary.bot = bot;
+        summary.script = !inputFile.empty();
+        summary.frames = world.time.frameCount;
+        std::fputs(Game::RunSummary(world, summary).c_str(), stdout);
+    }
     return code;
 }

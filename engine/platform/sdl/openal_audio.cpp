@@ -3,9 +3,15 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdarg>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +32,30 @@ void ToAl(const glm::vec3& v, float out[3]) {
     out[0] = v.x;
     out[1] = v.y;
     out[2] = -v.z;
+}
+
+#ifndef __EMSCRIPTEN__
+// ALSA's handler of its own errors: dropped. On a machine without a sound card alsa-lib
+// prints a dozen "cannot find card" lines while OpenAL probes it; the game's one warning
+// below says what matters.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// OpenAL Soft and the ALSA library it loads talk on stderr by default. Both are quietened
+// before the device is opened, unless the user asked for OpenAL's log (ALSOFT_LOGLEVEL).
+void QuietSoundLibraries() {
+#ifndef __EMSCRIPTEN__
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    // OpenAL loads libasound itself; the same loaded copy is found here, so its handler is
+    // the one that is replaced. The library stays loaded for the handler's sake. No ALSA at
+    // all (another sound system): nothing to quieten.
+    if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&IgnoreAlsaError);
+    }
+#endif
 }
 
 class OpenAlBackend : public AudioBackend {
@@ -200,6 +230,7 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioBackend> CreateOpenAlBackend() {
+    QuietSoundLibraries();
     auto backend = std::make_unique<OpenAlBackend>();
     if (!backend->Open()) {
         Log::Warning("OpenAL: no sound device could be opened; the game plays without sound");
