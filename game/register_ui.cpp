@@ -8,6 +8,7 @@
 #include "game/ui/current_year_ui.hpp"
 #include "game/ui/emoji_popup.hpp"
 #include "game/ui/game_ui.hpp"
+#include "game/ui/key_shortcut.hpp"
 #include "game/ui/player_bar_ui.hpp"
 #include "game/ui/popup_system/popup_list_so.hpp"
 #include "game/ui/popups/finish_popup.hpp"
@@ -34,6 +35,7 @@ void RegisterUiTypes(eng::TypeRegistry& r) {
     r.RegisterComponent<UI::PlayerBarUI>("UI.PlayerBarUI");
     r.RegisterComponent<UI::CurrentYearUI>("UI.CurrentYearUI");
     r.RegisterComponent<UI::AnimatedFingerUI>("UI.AnimatedFingerUI");
+    r.RegisterComponent<UI::KeyShortcut>("UI.KeyShortcut");
     r.RegisterComponent<Utils::AverageFpsDisplay>("Utils.AverageFpsDisplay");
     r.RegisterComponent<Utils::VibrationController>("Utils.VibrationController");
 }

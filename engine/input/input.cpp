@@ -9,7 +9,7 @@ namespace eng {
 namespace {
 
 constexpr const char* KEY_NAMES[] = {"Left",  "Right", "Up",     "Down", "A", "D", "W", "S",
-                                     "Space", "Enter", "Escape", "F11",  "R", "N", "M"};
+                                     "Space", "Enter", "Escape", "F11",  "R", "N", "M", "V"};
 static_assert(sizeof(KEY_NAMES) / sizeof(KEY_NAMES[0]) == static_cast<size_t>(Key::Count));
 
 constexpr size_t KEY_COUNT = static_cast<size_t>(Key::Count);

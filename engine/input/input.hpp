@@ -37,7 +37,7 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-enum class Key { Left, Right, Up, Down, A, D, W, S, Space, Enter, Escape, F11, R, N, M, Count };
+enum class Key { Left, Right, Up, Down, A, D, W, S, Space, Enter, Escape, F11, R, N, M, V, Count };
 
 // The key's name as written in input scripts ("Left", "F11"); "" for Key::Count.
 const char* KeyName(Key key);

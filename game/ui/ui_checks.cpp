@@ -3,6 +3,7 @@
 #include "engine/data/builder.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/ui/emoji_popup.hpp"
+#include "game/ui/key_shortcut.hpp"
 
 namespace UI {
 
@@ -31,6 +32,13 @@ void CheckUiData(const eng::BuildResult& built, eng::Problems& problems) {
         if (!button->method.empty() && !OffersMethod(button->target.Get(), button->method))
             problems.Add(built.file, button->Name(),
                          "the button's target has no method \"" + button->method + "\"");
+    for (KeyShortcut* shortcut : built.ComponentsOfType<KeyShortcut>()) {
+        for (const std::string& name : shortcut->UnknownKeys())
+            problems.Add(built.file, shortcut->Name(), "no key is called \"" + name + "\"");
+        if (!shortcut->Owner().GetComponent<eng::Button>())
+            problems.Add(built.file, shortcut->Name(),
+                         "a key shortcut needs a button on its object");
+    }
 }
 
 }  // namespace UI

@@ -468,7 +468,7 @@ TEST(InputScriptLoad, BadScriptsAreRefusedWithTheirPlace) {
         {R"([{"t": 1, "key": "Jump"}])",
          "bad.json: /0/key: unknown key name \"Jump\" (Left, Right, Up, Down, A, D, W, S, Space, "
          "Enter, "
-         "Escape, F11, R, N, M)"},
+         "Escape, F11, R, N, M, V)"},
         {R"([{"t": 1, "key": "left"}])", "bad.json: /0/key: unknown key name \"left\""},
         {R"([{"t": 1, "key": 37}])", "bad.json: /0/key: expected a key name, got a number"},
         {R"([{"t": 2, "key": "Left", "until": 1.5}])",

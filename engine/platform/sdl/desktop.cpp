@@ -10,6 +10,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/input/finger_numbers.hpp"
 #include "engine/input/input.hpp"
+#include "engine/platform/pause.hpp"
 #include "engine/platform/sdl/openal_audio.hpp"
 #include "engine/platform/sdl/rumble_haptics.hpp"
 #include "engine/platform/sdl/screenshot.hpp"
@@ -58,6 +59,8 @@ std::optional<Key> MapKey(SDL_Keycode k) {
             return Key::N;
         case SDLK_m:
             return Key::M;
+        case SDLK_v:
+            return Key::V;
         default:
             return std::nullopt;
     }
@@ -100,17 +103,21 @@ std::string FontPath() {
 class Desktop {
 public:
     Desktop(World& world, const DesktopOptions& options)
-        : world_(world), options_(options), input_(world.Get<Input>()) {}
+        : world_(world), options_(options), input_(world.Get<Input>()), hold_(world) {}
     ~Desktop() { Close(); }
     int Run();
 
 private:
     int Open();
+    int NoDisplay(const std::string& why) const;
+    int Capture();  // the screenshot of the frame just drawn; the exit code
     void Close();
     void PollEvents();
     void OnWindowEvent(const SDL_WindowEvent& e);
     void OnKey(const SDL_KeyboardEvent& e, bool down);
     void SetAway(bool away);
+    // While paused: true when the event resumes the game (it then goes no further).
+    bool ResumesPause(const SDL_Event& e);
     void RefreshSize();
     glm::vec2 MousePixels(int x, int y) const;
     glm::vec2 TouchPixels(float x, float y) const {
@@ -126,34 +133,43 @@ private:
     gl::GlRenderBackend* backend_ = nullptr;
     RumbleHaptics* rumble_ = nullptr;
     bool sdlStarted_ = false, gamepads_ = false, quit_ = false;
-    bool minimised_ = false, unfocused_ = false, away_ = false;
+    bool minimised_ = false, unfocused_ = false;
     glm::ivec2 drawable_{1}, windowSize_{1};
     FingerNumbers fingers_;  // the platform's touch ids -> the engine's fingers
+    PauseControl hold_;
 };
 
+// One line on stderr, and the way out: a capture run needs some display (a virtual one
+// will do); anything else can play headless.
+int Desktop::NoDisplay(const std::string& why) const {
+    if (!options_.screenshot.empty())
+        std::fprintf(stderr,
+                     "eradash: --screenshot needs a display and %s; xvfb-run -a gives it a "
+                     "virtual one.\n",
+                     why.c_str());
+    else
+        std::fprintf(stderr, "eradash: %s; run with --headless to play without a window.\n",
+                     ("no display could be opened (" + why + ")").c_str());
+    return 2;
+}
+
 int Desktop::Open() {
+    // Without any display to talk to, SDL's video drivers only print their own complaints
+    // (Wayland's XDG_RUNTIME_DIR, X11's cannot open) before failing; say it once instead.
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
+        return NoDisplay("DISPLAY is not set");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers arrive as fingers only
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr,
-                     "eradash: no display could be opened (%s); run with --headless to play "
-                     "without a window.\n",
-                     SDL_GetError());
-        return 2;
-    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoDisplay(SDL_GetError());
     sdlStarted_ = true;
     // A controller is optional: without the subsystem the game simply has no rumble.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) gamepads_ = true;
     // SDL falls back to drawing nowhere when there is no display; only take that when asked.
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
-        std::fprintf(stderr,
-                     "eradash: no display could be opened (DISPLAY is not set or not reachable); "
-                     "run with --headless to play without a window.\n");
-        return 2;
-    }
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked))
+        return NoDisplay("DISPLAY is not reachable");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -248,11 +264,38 @@ int Desktop::FingerFor(SDL_FingerID id, bool create) {
     return fingers_.For(static_cast<int64_t>(id), create);
 }
 
-void Desktop::SetAway(bool away) {
-    if (away == away_) return;
-    away_ = away;
-    if (away) input_.ReleaseAll();
-    world_.RaiseBackground(away);
+void Desktop::SetAway(bool away) { hold_.SetAway(away); }
+
+bool Desktop::ResumesPause(const SDL_Event& e) {
+    if (!hold_.Paused()) return false;
+    switch (e.type) {
+        case SDL_KEYDOWN: {
+            if (e.key.repeat) return true;
+            // Fullscreen switches and bare modifiers leave the pause as it is.
+            SDL_Keycode k = e.key.keysym.sym;
+            bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+            if (k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER))) return false;
+            if (k == SDLK_LALT || k == SDLK_RALT || k == SDLK_LCTRL || k == SDLK_RCTRL ||
+                k == SDLK_LSHIFT || k == SDLK_RSHIFT || k == SDLK_LGUI || k == SDLK_RGUI)
+                return true;
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID) return true;
+            break;
+        case SDL_FINGERDOWN:
+            break;
+        case SDL_KEYUP:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            return true;  // the game hears nothing while it is paused
+        default:
+            return false;
+    }
+    hold_.SetPaused(false);
+    return true;
 }
 
 void Desktop::OnWindowEvent(const SDL_WindowEvent& e) {
@@ -305,6 +348,7 @@ void Desktop::OnKey(const SDL_KeyboardEvent& e, bool down) {
 void Desktop::PollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (ResumesPause(e)) continue;
         switch (e.type) {
             case SDL_CONTROLLERDEVICEADDED:
             case SDL_CONTROLLERDEVICEREMOVED:
@@ -360,6 +404,14 @@ void Desktop::PollEvents() {
     }
 }
 
+int Desktop::Capture() {
+    std::string error;
+    if (WritePng(options_.screenshot, backend_->Viewport(), backend_->ReadPixels(), error))
+        return 0;
+    std::fprintf(stderr, "eradash: %s\n", error.c_str());
+    return 1;
+}
+
 int Desktop::Run() {
     if (!options_.screenshot.empty() && options_.frames == 0 && !options_.keepGoing) {
         std::fprintf(stderr,
@@ -379,9 +431,18 @@ int Desktop::Run() {
     while (!quit_) {
         PollEvents();
         if (quit_ || world_.ExitRequested()) break;
-        if (away_) {
-            // Time stands still while the player is away: no frames, no clock.
-            SDL_WaitEventTimeout(nullptr, 100);
+        if (hold_.Held()) {
+            // Time stands still while the game is held: no frames, no clock. A capture run
+            // counts the paused frames it draws, so it can picture the pause.
+            if (hold_.Paused() && !hold_.Away()) {
+                RefreshSize();
+                hold_.DrawStill();
+                bool last = fixed && ++frames >= options_.frames;
+                if (last && !options_.screenshot.empty()) code = Capture();
+                SDL_GL_SwapWindow(window_);
+                if (last) break;
+            }
+            if (!fixed) SDL_WaitEventTimeout(nullptr, 100);
             previous = SDL_GetPerformanceCounter();
             continue;
         }
@@ -396,16 +457,12 @@ int Desktop::Run() {
         drawCalls += static_cast<uint64_t>(backend_->DrawCalls());
         bool last = (options_.frames > 0 && frames >= options_.frames) ||
                     (options_.keepGoing && !options_.keepGoing()) || world_.ExitRequested();
-        if (last && !options_.screenshot.empty()) {
-            std::string error;
-            if (!WritePng(options_.screenshot, backend_->Viewport(), backend_->ReadPixels(),
-                          error)) {
-                std::fprintf(stderr, "eradash: %s\n", error.c_str());
-                code = 1;
-            }
-        }
+        if (last && !options_.screenshot.empty()) code = Capture();
         SDL_GL_SwapWindow(window_);
         if (last) break;
+        // Escape asks for the pause. A capture run that ends only by itself (a bot or a
+        // script, no --frames) is never held: nothing could end it.
+        if (hold_.PauseAsked() && !(fixed && options_.frames == 0)) hold_.SetPaused(true);
         if (!fixed && options_.vsync && SDL_GL_GetSwapInterval() == 0) {
             // No vsync to be had: hold the pace near a fast display's instead of spinning.
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;

@@ -132,6 +132,7 @@ std::optional<Key> MapCode(const char* code) {
         {"KeyR", Key::R},
         {"KeyN", Key::N},
         {"KeyM", Key::M},
+        {"KeyV", Key::V},
     };
     auto it = CODES.find(std::string_view(code));
     if (it == CODES.end()) return std::nullopt;
