@@ -13,7 +13,7 @@
 #include "game/core/game_manager.hpp"
 #include "game/core/money_system.hpp"
 #include "game/core/triggerables/finish_line.hpp"
-#include "game/tools/reachability.hpp"
+#include "game/scenery/scenery_look.hpp"
 #include "game/tools/reachability.hpp"
 #include "game/utils/dont_destroy.hpp"
 #include "game/utils/game_timer.hpp"
@@ -39,6 +39,7 @@ void RegisterTypes() {
     RegisterTrackTypes(r);
     RegisterUiTypes(r);
     RegisterAudioTypes(r);
+    Scenery::RegisterSceneryTypes(r);
 }
 
 void AddSceneValidators(eng::World& world) {

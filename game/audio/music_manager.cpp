@@ -9,7 +9,18 @@ void MusicManager::OnStart() {
     // A copy that arrived with a later level and is already on its way out (the
     // registered manager lives on) must not restart the music.
     if (Owner().DestroyRequested()) return;
-    if (musicOn && soundtrack) StartRoutine(PlayMainSoundtrack(soundtrack.asset));
+    // An era's look may have started its own soundtrack first.
+    if (musicOn && soundtrack && !loop_.Running())
+        loop_ = StartRoutine(PlayMainSoundtrack(soundtrack.asset));
+}
+
+void MusicManager::PlayEraSoundtrack(const eng::AssetRef<eng::AudioClip>& clip) {
+    if (!clip || Owner().DestroyRequested()) return;
+    if (clip.asset == soundtrack.asset && loop_.Running()) return;
+    soundtrack = clip;
+    if (!musicOn) return;
+    StopRoutine(loop_);
+    loop_ = StartRoutine(PlayMainSoundtrack(soundtrack.asset));
 }
 
 eng::Routine MusicManager::PlayMainSoundtrack(std::shared_ptr<const eng::AudioClip> clip) {

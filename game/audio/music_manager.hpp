@@ -18,6 +18,10 @@ public:
 
     void OnStart() override;
 
+    // A level of another era brings its own soundtrack: the loop moves over to it with
+    // the usual crossfade. The soundtrack already playing is left alone.
+    void PlayEraSoundtrack(const eng::AssetRef<eng::AudioClip>& clip);
+
     bool MusicOn() const { return musicOn; }
     const eng::AudioClip* Soundtrack() const { return soundtrack.Get(); }
 
@@ -31,6 +35,7 @@ private:
 
     bool musicOn = false;
     eng::AssetRef<eng::AudioClip> soundtrack;
+    eng::RoutineHandle loop_;
 };
 
 }  // namespace Audio

@@ -1,0 +1,32 @@
+#include "game/scenery/scenery_look.hpp"
+
+#include "engine/data/registry.hpp"
+#include "engine/loop/world.hpp"
+#include "engine/object/scene_object.hpp"
+#include "engine/render/render.hpp"
+#include "game/audio/music_manager.hpp"
+
+namespace Scenery {
+
+void SceneryLook::OnStart() {
+    auto& world = GetWorld();
+    for (auto* camera : world.FindObjectsOfType<eng::Camera>()) {
+        camera->skyTop = skyTop;
+        camera->skyBottom = skyBottom;
+        camera->fogColor = fogColor;
+        camera->fogStart = fogStart;
+        camera->fogEnd = fogEnd;
+    }
+    for (auto* light : world.FindObjectsOfType<eng::Light>()) {
+        light->color = sunColor;
+        light->ambient = ambient;
+    }
+    if (music)
+        if (auto* manager = Audio::MusicManager::Instance()) manager->PlayEraSoundtrack(music);
+}
+
+void RegisterSceneryTypes(eng::TypeRegistry& r) {
+    r.RegisterComponent<SceneryLook>("Scenery.SceneryLook");
+}
+
+}  // namespace Scenery
