@@ -49,6 +49,21 @@ std::string DataDirFor(const std::string& contentDir) {
     return DataHome() + "/content/" + safe + "-" + hash;
 }
 
+// A run that can end: whole numbers of frames up to about 190 days of play at 60 per
+// second; "-1" or a number past 64 bits would otherwise wrap into a run without end.
+CLI::Validator FrameCount() {
+    return CLI::Validator(
+        [](std::string& v) -> std::string {
+            constexpr uint64_t MAX_FRAMES = 1000000000;
+            bool digits = !v.empty() && v.size() <= 10 &&
+                          v.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoull(v) > MAX_FRAMES)
+                return "must be a whole number of frames from 0 to " + std::to_string(MAX_FRAMES);
+            return "";
+        },
+        "FRAMES");
+}
+
 int RunValidate(const std::string& dir) {
     Game::ValidationReport report = Game::ValidateContent(dir);
     for (const auto& p : report.problems.List()) std::printf("%s\n", p.ToString().c_str());
@@ -124,11 +139,15 @@ int main(int argc, char** argv) {
                    "Start with this scene of the build list (default: the first)");
     app.add_option("--frames", frames,
                    "Stop after this many frames (headless default: the bot's or the script's end, "
-                   "else 1 minute)");
+                   "else 1 minute)")
+        ->check(FrameCount());
     auto* seedOpt =
         app.add_option("--seed", seed, "Seed of the random generator, to replay a run exactly");
     app.add_option("--data-dir", dataDir,
-                   "Folder for stored settings and the event log (default $XDG_DATA_HOME/eradash)");
+                   "Folder for stored settings and the event log (default $XDG_DATA_HOME/eradash)")
+        ->check(CLI::Validator(
+            [](std::string& v) { return v.empty() ? std::string("must name a folder") : ""; },
+            "DIR"));
     app.add_flag("--trace", trace,
                  "Print one JSON line per game event on stdout (and nothing else)");
     std::string logLevel = "warning";

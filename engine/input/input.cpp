@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace eng {
 
@@ -170,18 +172,19 @@ void Input::BeginFrame() {
     // everything after it for the same finger, key or button, to keep their order.
     std::vector<Event> events = std::move(queued_);
     queued_.clear();
-    std::vector<int> heldFingers;
+    // Looked up by id, so that a frame with thousands of fingers (a replayed script) costs
+    // no more per finger than a frame with one.
+    std::unordered_set<int> heldFingers;
+    std::unordered_map<int, size_t> fingerAt;
+    for (size_t i = 0; i < fingers_.size(); ++i) fingerAt.emplace(fingers_[i].id, i);
     std::array<bool, KEY_COUNT> heldKeys{};
     std::array<bool, 3> heldButtons{};
     bool anyButtonHeld = false;
-    auto findFinger = [this](int id) -> Finger* {
-        for (auto& f : fingers_)
-            if (f.id == id) return &f;
-        return nullptr;
+    auto findFinger = [this, &fingerAt](int id) -> Finger* {
+        auto it = fingerAt.find(id);
+        return it == fingerAt.end() ? nullptr : &fingers_[it->second];
     };
-    auto fingerHeldBack = [&heldFingers](int id) {
-        return std::find(heldFingers.begin(), heldFingers.end(), id) != heldFingers.end();
-    };
+    auto fingerHeldBack = [&heldFingers](int id) { return heldFingers.count(id) > 0; };
 
     for (const Event& e : events) {
         const auto k = static_cast<size_t>(e.id);
@@ -197,11 +200,12 @@ void Input::BeginFrame() {
                     nf.id = e.id;
                     nf.latest = nf.shown = e.pos;
                     nf.began = true;
+                    fingerAt.emplace(nf.id, fingers_.size());
                     fingers_.push_back(nf);
                 } else if (!f->lifted) {
                     f->latest = e.pos;  // down again without an up: the backend lost the up
                 } else {
-                    heldFingers.push_back(e.id);
+                    heldFingers.insert(e.id);
                     queued_.push_back(e);
                 }
                 break;

@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <glm/glm.hpp>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,9 +126,15 @@ private:
     void Feed();  // phase Input, before Input::BeginFrame
     void ReleaseActive();
     int TakeFinger();
+    void ReleaseFinger(int id);
     struct Action;
-    std::vector<Action> actions_;
-    std::vector<int> fingersInUse_;
+    std::vector<Action> actions_;  // by start time
+    size_t nextPending_ = 0;       // actions_ before this one have started
+    std::vector<size_t> active_;   // started, not yet ended, in start order
+    // Finger ids: the lowest free one is handed out, as a touch screen numbers fingers. A
+    // heap of freed ids keeps that cheap for any number of fingers at once.
+    std::priority_queue<int, std::vector<int>, std::greater<int>> freeFingers_;
+    int nextFinger_ = 0;                // every id below it has been handed out
     std::vector<int> fingersReleased_;  // this frame: not handed out again until the next
     std::array<int, static_cast<size_t>(Key::Count)> keyHolds_{};
     int clickHolds_ = 0;

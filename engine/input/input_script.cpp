@@ -33,6 +33,9 @@ namespace {
 // A time reached up to this much early still counts, so that hand-written times that fall
 // on a frame boundary are not pushed to the next frame by rounding.
 constexpr double TIME_SLACK = 1e-6;
+// A script that would run longer than a day is a mistake (or "t": 1e300), not a test run:
+// every time in it, the end of a drag or a held key included, stays within this.
+constexpr double MAX_TIME = 86400;
 
 std::string Num(double v) {
     std::ostringstream s;
@@ -77,6 +80,14 @@ public:
         }
         out = v;
         return true;
+    }
+
+    // A time of the script: false (with a problem) past MAX_TIME.
+    bool Within(double t, const std::string& path, const char* what) {
+        if (t <= MAX_TIME) return true;
+        Problem(path, std::string(what) + " " + Num(t) + " is beyond a day (" + Num(MAX_TIME) +
+                          " s): a script must end");
+        return false;
     }
 
     bool Point(const Json& j, const std::string& path, glm::vec2& out) {
@@ -133,7 +144,7 @@ void ScriptReader::Drag(const Json& j, const std::string& path, input_script::Ac
         if (Number(*it, path + "/duration", d)) {
             if (d < 0)
                 Problem(path + "/duration", "duration must not be negative (" + Num(d) + ")");
-            else
+            else if (Within(a.t + d, path + "/duration", "the drag's end"))
                 a.end = a.t + d;
         }
     }
@@ -167,8 +178,11 @@ bool ScriptReader::Read(const Json& j, const std::string& path, input_script::Ac
 
     if (auto it = j.find("t"); it == j.end()) {
         Problem(path, "missing \"t\" (the time in seconds)");
-    } else if (Number(*it, path + "/t", a.t) && a.t < 0) {
-        Problem(path + "/t", "time must not be negative (" + Num(a.t) + ")");
+    } else if (Number(*it, path + "/t", a.t)) {
+        if (a.t < 0)
+            Problem(path + "/t", "time must not be negative (" + Num(a.t) + ")");
+        else if (!Within(a.t, path + "/t", "time"))
+            a.t = 0;
     }
     a.end = a.t;
 
@@ -206,7 +220,7 @@ bool ScriptReader::Read(const Json& j, const std::string& path, input_script::Ac
                     if (until < a.t)
                         Problem(path + "/until",
                                 "until (" + Num(until) + ") is before t (" + Num(a.t) + ")");
-                    else
+                    else if (Within(until, path + "/until", "until"))
                         a.end = until;
                 }
             }
@@ -268,13 +282,11 @@ bool InputScript::Load(const std::string& jsonText, const std::string& file, Pro
                      [](const Action& x, const Action& y) { return x.t < y.t; });
     ReleaseActive();
     actions_ = std::move(loaded);
+    nextPending_ = 0;
     return true;
 }
 
-bool InputScript::Finished() const {
-    return std::all_of(actions_.begin(), actions_.end(),
-                       [](const Action& a) { return a.state == Action::State::Done; });
-}
+bool InputScript::Finished() const { return nextPending_ == actions_.size() && active_.empty(); }
 
 double InputScript::EndTime() const {
     double end = 0;
@@ -283,21 +295,20 @@ double InputScript::EndTime() const {
 }
 
 int InputScript::TakeFinger() {
-    for (int id = 0;; ++id) {
-        auto used = [id](const std::vector<int>& v) {
-            return std::find(v.begin(), v.end(), id) != v.end();
-        };
-        if (!used(fingersInUse_) && !used(fingersReleased_)) {
-            fingersInUse_.push_back(id);
-            return id;
-        }
+    if (!freeFingers_.empty()) {
+        int id = freeFingers_.top();
+        freeFingers_.pop();
+        return id;
     }
+    return nextFinger_++;
 }
+
+void InputScript::ReleaseFinger(int id) { fingersReleased_.push_back(id); }
 
 void InputScript::ReleaseActive() {
     Input* input = world_.Find<Input>();
-    for (auto& a : actions_) {
-        if (a.state != Action::State::Active) continue;
+    for (size_t i : active_) {
+        Action& a = actions_[i];
         a.state = Action::State::Done;
         if (!input) continue;
         switch (a.kind) {
@@ -313,7 +324,11 @@ void InputScript::ReleaseActive() {
                 break;
         }
     }
-    fingersInUse_.clear();
+    active_.clear();
+    for (size_t i = nextPending_; i < actions_.size(); ++i) actions_[i].state = Action::State::Done;
+    nextPending_ = actions_.size();
+    freeFingers_ = {};
+    nextFinger_ = 0;
     fingersReleased_.clear();
     keyHolds_.fill(0);
     clickHolds_ = 0;
@@ -323,49 +338,54 @@ void InputScript::Feed() {
     Input& input = world_.Get<Input>();
     const double now = world_.time.unscaledTime + TIME_SLACK;
     const uint64_t frame = world_.time.frameCount;
+    // Fingers let go last frame may be handed out again from this one.
+    for (int id : fingersReleased_) freeFingers_.push(id);
     fingersReleased_.clear();
-    auto releaseFinger = [this](int id) {
-        std::erase(fingersInUse_, id);
-        fingersReleased_.push_back(id);
-    };
 
     // What ends this frame first, then what starts (a started action ends at the
     // earliest in the next frame, so its start is always seen).
-    for (auto& a : actions_) {
-        if (a.state != Action::State::Active || a.startFrame >= frame) continue;
-        switch (a.kind) {
-            case Action::Kind::Tap:
-                input.FingerUp(a.finger, a.from);
-                releaseFinger(a.finger);
-                a.state = Action::State::Done;
-                break;
-            case Action::Kind::Click:
-                if (--clickHolds_ == 0) input.MouseUp(0, a.from);
-                a.state = Action::State::Done;
-                break;
-            case Action::Kind::Key:
-                if (now >= a.end) {
-                    if (--keyHolds_[static_cast<size_t>(a.key)] == 0) input.KeyUp(a.key);
+    size_t kept = 0;
+    for (size_t i : active_) {
+        Action& a = actions_[i];
+        if (a.startFrame < frame) {
+            switch (a.kind) {
+                case Action::Kind::Tap:
+                    input.FingerUp(a.finger, a.from);
+                    ReleaseFinger(a.finger);
                     a.state = Action::State::Done;
-                }
-                break;
-            case Action::Kind::Drag:
-                if (now >= a.end) {
-                    input.FingerUp(a.finger, a.to);
-                    releaseFinger(a.finger);
+                    break;
+                case Action::Kind::Click:
+                    if (--clickHolds_ == 0) input.MouseUp(0, a.from);
                     a.state = Action::State::Done;
-                } else {
-                    double f =
-                        std::clamp((world_.time.unscaledTime - a.t) / (a.end - a.t), 0.0, 1.0);
-                    input.FingerMove(a.finger, a.from + (a.to - a.from) * static_cast<float>(f));
-                }
-                break;
+                    break;
+                case Action::Kind::Key:
+                    if (now >= a.end) {
+                        if (--keyHolds_[static_cast<size_t>(a.key)] == 0) input.KeyUp(a.key);
+                        a.state = Action::State::Done;
+                    }
+                    break;
+                case Action::Kind::Drag:
+                    if (now >= a.end) {
+                        input.FingerUp(a.finger, a.to);
+                        ReleaseFinger(a.finger);
+                        a.state = Action::State::Done;
+                    } else {
+                        double f =
+                            std::clamp((world_.time.unscaledTime - a.t) / (a.end - a.t), 0.0, 1.0);
+                        input.FingerMove(a.finger,
+                                         a.from + (a.to - a.from) * static_cast<float>(f));
+                    }
+                    break;
+            }
         }
+        if (a.state == Action::State::Active) active_[kept++] = i;
     }
-    for (auto& a : actions_) {
-        if (a.state != Action::State::Pending || now < a.t) continue;
+    active_.resize(kept);
+    for (; nextPending_ < actions_.size() && now >= actions_[nextPending_].t; ++nextPending_) {
+        Action& a = actions_[nextPending_];
         a.state = Action::State::Active;
         a.startFrame = frame;
+        active_.push_back(nextPending_);
         switch (a.kind) {
             case Action::Kind::Tap:
             case Action::Kind::Drag:

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Relative names of the *.json files under root/sub, without the extension, sorted.
+// Relative names of the *.json entries under root/sub, without the extension, sorted.
 std::vector<std::string> JsonNames(const std::string& root, const std::string& sub) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -26,8 +26,10 @@ std::vector<std::string> JsonNames(const std::string& root, const std::string& s
     if (!fs::is_directory(base, ec)) return names;
     for (auto it = fs::recursive_directory_iterator(base, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
-        std::string rel = fs::relative(it->path(), base, ec).generic_string();
+        // Links and things that are not files are listed too, so that loading them reports
+        // why they are refused; the name is the link's own, not where it leads.
+        if (it->is_directory(ec) || it->path().extension() != ".json") continue;
+        std::string rel = it->path().lexically_relative(base).generic_string();
         names.push_back(rel.substr(0, rel.size() - 5));
     }
     std::sort(names.begin(), names.end());

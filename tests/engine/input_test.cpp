@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
 
@@ -475,6 +476,14 @@ TEST(InputScriptLoad, BadScriptsAreRefusedWithTheirPlace) {
          "bad.json: /0/until: until (1.5) is before t (2)"},
         {R"([{"t": 1, "tap": [1, 2], "until": 3}])",
          "bad.json: /0/until: \"until\" belongs only to a key action"},
+        // Scripts that would never end.
+        {R"([{"t": 1e300, "tap": [1, 2]}])",
+         "bad.json: /0/t: time 1e+300 is beyond a day (86400 s): a script must end"},
+        {R"([{"t": 86400.5, "click": [1, 2]}])", "bad.json: /0/t: time 86400.5 is beyond a day"},
+        {R"([{"t": 1, "key": "Left", "until": 1e20}])",
+         "bad.json: /0/until: until 1e+20 is beyond a day"},
+        {R"([{"t": 86000, "drag": {"from": [0, 0], "to": [1, 1], "duration": 1000}}])",
+         "bad.json: /0/drag/duration: the drag's end 87000 is beyond a day"},
     };
     for (const auto& c : cases) {
         eng::World world;
@@ -507,6 +516,36 @@ TEST(InputScriptLoad, EveryProblemIsReportedAndTheOldScriptStays) {
         touchedFrames += in.TouchCount();
     }
     EXPECT_EQ(touchedFrames, 2) << "the refused script did not replace the loaded one";
+}
+
+TEST(InputScriptReplay, ManySimultaneousFingersAreNumberedQuickly) {
+    // Every tap at once: each gets the lowest free finger, and ids freed by one frame's
+    // taps are handed out again from the next frame on.
+    for (int n : {3, 100000}) {
+        eng::World world;
+        auto& in = world.Get<Input>();
+        std::string text = "[";
+        for (int i = 0; i < n; ++i)
+            text += std::string(i ? "," : "") + R"({"t": 0, "tap": [1, 1]})";
+        text +=
+            R"(, {"t": 0.05, "drag": {"from": [2, 2], "to": [4, 4], "duration": 0.1}}, {"t": 0.05, "drag": {"from": [3, 3], "to": [4, 4], "duration": 0.1}}])";
+        eng::Problems problems;
+        ASSERT_TRUE(world.Get<InputScript>().Load(text, "many.json", problems))
+            << problems.Report();
+        auto t0 = std::chrono::steady_clock::now();
+        world.Frame(FRAME);
+        ASSERT_EQ(in.TouchCount(), n);
+        EXPECT_EQ(in.GetTouch(0).fingerId, 0);
+        EXPECT_EQ(in.GetTouch(n - 1).fingerId, n - 1);
+        for (int i = 0; i < 5; ++i) world.Frame(FRAME);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                  5.0);
+        std::vector<int> later;
+        for (int i = 0; i < in.TouchCount(); ++i) later.push_back(in.GetTouch(i).fingerId);
+        EXPECT_EQ(later, (std::vector<int>{0, 1})) << "the lowest free ids, in start order";
+        for (int i = 0; i < 20; ++i) world.Frame(FRAME);
+        EXPECT_TRUE(world.Get<InputScript>().Finished());
+    }
 }
 
 TEST(InputScriptLoad, KeyNamesRoundTrip) {
