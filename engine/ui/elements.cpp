@@ -4,6 +4,7 @@
 
 #include "engine/input/input.hpp"
 #include "engine/object/scene_object.hpp"
+#include "engine/ui/sprite_names.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace eng {
@@ -46,11 +47,8 @@ size_t CodepointCount(std::string_view s) {
 }  // namespace
 
 const std::vector<std::string>& BuiltinSprites() {
-    static const std::vector<std::string> names = {
-        "circle", "rounded",   "bar",     "heart", "star",  "finger", "smile",
-        "sad",    "angry",     "coin",    "kiss",  "wink",  "cry",    "music",
-        "sound",  "vibration", "restart", "next",  "cross", "check",
-    };
+    static const std::vector<std::string> names(std::begin(BUILTIN_SPRITE_NAMES),
+                                                std::end(BUILTIN_SPRITE_NAMES));
     return names;
 }
 

@@ -83,6 +83,24 @@ struct UiRect {
 const std::vector<std::string>& BuiltinSprites();
 bool IsBuiltinSprite(std::string_view name);
 
+// An outline around a drawn element and a drop shadow behind it, in canvas units. A
+// transparent colour (the default) draws none. Both follow the element's shape: the
+// glyphs of a text, the sprite of an image, the rectangle of a plain image.
+struct UiOutline {
+    glm::vec4 outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;
+    glm::vec4 shadowColor{0, 0, 0, 0};
+    glm::vec2 shadowOffset{0, -6};
+
+    template <class T>
+    static void Reflect(TypeBuilder<T>& t) {
+        t.Field("outlineColor", &UiOutline::outlineColor)
+            .Field("outlineWidth", &UiOutline::outlineWidth);
+        t.Field("shadowColor", &UiOutline::shadowColor)
+            .Field("shadowOffset", &UiOutline::shadowOffset);
+    }
+};
+
 class Canvas : public Component {
 public:
     CanvasMode renderMode = CanvasMode::ScreenSpace;
@@ -146,7 +164,7 @@ private:
     bool placed_ = false;
 };
 
-class Image : public Component {
+class Image : public Component, public UiOutline {
 public:
     glm::vec4 color{1, 1, 1, 1};
     std::string sprite;  // empty: a plain rectangle
@@ -165,13 +183,14 @@ public:
         t.Field("fillMethod", &Image::fillMethod).Field("fillOrigin", &Image::fillOrigin);
         t.Field("fillClockwise", &Image::fillClockwise).Field("fillAmount", &Image::fillAmount);
         t.Field("raycastTarget", &Image::raycastTarget);
+        UiOutline::Reflect(t);
     }
 
 private:
     float fillAmount = 1;
 };
 
-class Text : public Component {
+class Text : public Component, public UiOutline {
 public:
     std::string text;
     glm::vec4 color{1, 1, 1, 1};
@@ -188,6 +207,7 @@ public:
             .Field("color", &Text::color)
             .Field("fontSize", &Text::fontSize);
         t.Field("alignment", &Text::alignment).Field("raycastTarget", &Text::raycastTarget);
+        UiOutline::Reflect(t);
     }
 };
 
@@ -229,6 +249,11 @@ struct UiDrawItem {
     int fillOrigin = 0;
     bool fillClockwise = true;
     float fillAmount = 1;
+    // Outline and shadow, in the rect's units (pixels on a screen-space canvas).
+    glm::vec4 outlineColor{0};
+    float outlineWidth = 0;
+    glm::vec4 shadowColor{0};
+    glm::vec2 shadowOffset{0};
     // Text.
     std::string text;
     float fontSize = 0;  // pixels on a screen-space canvas, canvas units otherwise

@@ -60,6 +60,22 @@ void UiSystem::Layout() {
     }
 }
 
+namespace {
+
+// Screen pixels per canvas unit at an element (canvas units on a world-space canvas).
+float UnitScale(Transform& t, bool worldSpace) {
+    return worldSpace ? 1.0f : glm::length(glm::vec3(t.LocalToWorld()[1]));
+}
+
+void SetOutline(UiDrawItem& item, const UiOutline& o, float scale) {
+    item.outlineColor = o.outlineColor;
+    item.outlineWidth = std::max(o.outlineWidth, 0.0f) * scale;
+    item.shadowColor = o.shadowColor;
+    item.shadowOffset = o.shadowOffset * scale;
+}
+
+}  // namespace
+
 void UiSystem::LayoutTree(Transform& t, Canvas& canvas, bool visible) {
     SceneObject& o = t.Object();
     if (auto* rt = o.GetComponent<RectTransform>()) {
@@ -89,15 +105,17 @@ void UiSystem::LayoutTree(Transform& t, Canvas& canvas, bool visible) {
                     item.fillOrigin = img->fillOrigin;
                     item.fillClockwise = img->fillClockwise;
                     item.fillAmount = std::clamp(img->FillAmount(), 0.0f, 1.0f);
+                    SetOutline(item, *img, UnitScale(t, world));
                     drawList_.push_back(std::move(item));
                 } else if (auto* txt = dynamic_cast<Text*>(c.get())) {
                     UiDrawItem item = base(UiDrawItem::Kind::Text);
                     item.color = txt->color;
                     item.raycastTarget = txt->raycastTarget;
                     item.text = txt->text;
-                    float scale = world ? 1.0f : glm::length(glm::vec3(t.LocalToWorld()[1]));
+                    float scale = UnitScale(t, world);
                     item.fontSize = txt->fontSize * scale;
                     item.alignment = txt->alignment;
+                    SetOutline(item, *txt, scale);
                     drawList_.push_back(std::move(item));
                 }
             }

@@ -85,18 +85,22 @@ double CpuSeconds(clockid_t clock) {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The font copied next to the binary at build time; the system's copy otherwise.
+// The UI atlas baked next to the binary at build time; else a font to bake it from at
+// start-up: the copy next to the binary, or the system's.
 std::string FontPath() {
-    std::string path;
-    if (char* base = SDL_GetBasePath()) {
-        path = std::string(base) + "fonts/DejaVuSans-Bold.ttf";
-        SDL_free(base);
+    std::string base;
+    if (char* b = SDL_GetBasePath()) {
+        base = b;
+        SDL_free(b);
     }
-    if (!path.empty())
+    for (const char* name : {"fonts/ui.atlas", "fonts/DejaVuSans-Bold.ttf"}) {
+        if (base.empty()) break;
+        std::string path = base + name;
         if (FILE* f = std::fopen(path.c_str(), "rb")) {
             std::fclose(f);
             return path;
         }
+    }
     return SYSTEM_FONT;
 }
 

@@ -11,7 +11,7 @@ namespace eng {
 
 struct WebOptions {
     std::string canvas = "#canvas";          // CSS selector of the canvas the page provides
-    std::string fontPath = "/fonts/ui.ttf";  // packed with the build
+    std::string fontPath = "/fonts/ui.atlas";  // the UI atlas baked with the build
     double maxPixelRatio = 2;                // more pixels than this per CSS pixel cost frames
 };
 

@@ -157,6 +157,9 @@ void GlRenderBackend::BuildMeshes() {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, uiStride,
                           reinterpret_cast<void*>(offsetof(UiVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, uiStride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, edge)));
 
     glGenVertexArrays(1, &skyVao_);  // the sky's vertices come from gl_VertexID
     glBindVertexArray(0);
@@ -167,8 +170,8 @@ void GlRenderBackend::BuildAtlas(const std::string& fontPath) {
     glGenTextures(1, &atlasTexture_);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, UiAtlas::SIZE, UiAtlas::SIZE, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 atlas_.Pixels().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas_.Width(), atlas_.Height(), 0, GL_RED,
+                 GL_UNSIGNED_BYTE, atlas_.Pixels().data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

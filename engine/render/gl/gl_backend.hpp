@@ -51,6 +51,8 @@ public:
         glm::vec2 position;
         glm::vec2 uv;
         glm::vec4 color;
+        // The distance value drawn as the edge, and extra softness in value units.
+        glm::vec2 edge{0.5f, 0};
     };
 
 private:
@@ -82,7 +84,9 @@ private:
     void DrawUi(World& world, const Frame& f);
     void AddImage(const UiDrawItem& item);
     void AddText(const UiDrawItem& item);
-    void AddQuad(glm::vec2 a, glm::vec2 b, glm::vec2 uvA, glm::vec2 uvB, glm::vec4 color);
+    void AddImageBacking(const UiDrawItem& item, glm::vec2 uvMin, glm::vec2 uvMax);
+    void AddQuad(glm::vec2 a, glm::vec2 b, glm::vec2 uvA, glm::vec2 uvB, glm::vec4 color,
+                 glm::vec2 edge = {0.5f, 0});
 
     std::array<GLuint, PROGRAM_COUNT> programs_{};
     std::array<Mesh, MESH_COUNT> meshes_{};

@@ -27,10 +27,35 @@ glm::vec2 RectEdge(const UiRect& r, float angle) {
 }  // namespace
 
 void GlRenderBackend::AddQuad(glm::vec2 a, glm::vec2 b, glm::vec2 uvA, glm::vec2 uvB,
-                              glm::vec4 color) {
-    UiVertex v00{a, uvA, color}, v10{{b.x, a.y}, {uvB.x, uvA.y}, color};
-    UiVertex v11{b, uvB, color}, v01{{a.x, b.y}, {uvA.x, uvB.y}, color};
+                              glm::vec4 color, glm::vec2 edge) {
+    UiVertex v00{a, uvA, color, edge}, v10{{b.x, a.y}, {uvB.x, uvA.y}, color, edge};
+    UiVertex v11{b, uvB, color, edge}, v01{{a.x, b.y}, {uvA.x, uvB.y}, color, edge};
     ui_.insert(ui_.end(), {v00, v10, v11, v00, v11, v01});
+}
+
+// The outline and the drop shadow behind a simple image: the sprite's distances drawn
+// with a lower edge over its cell's margin, or a larger plain block without a sprite.
+void GlRenderBackend::AddImageBacking(const UiDrawItem& item, glm::vec2 uvMin, glm::vec2 uvMax) {
+    const UiRect& r = item.rect;
+    const float w = std::max(item.outlineWidth, 0.0f);
+    auto pass = [&](glm::vec2 offset, glm::vec4 colour, float softness) {
+        colour.a *= item.color.a;  // fades with the element
+        if (colour.a <= 0) return;
+        if (item.sprite.empty()) {
+            AddQuad(r.min - w + offset, r.max + w + offset, atlas_.WhiteUv(), atlas_.WhiteUv(),
+                    colour);
+            return;
+        }
+        glm::vec2 half = r.Size() * 0.5f, uvHalf = (uvMax - uvMin) * 0.5f;
+        glm::vec2 grow = half * SPRITE_MARGIN, uvGrow = uvHalf * SPRITE_MARGIN;
+        // A sprite spans two units across its shorter side.
+        float perPx = SPRITE_STEP * 2 / std::max(std::min(r.Size().x, r.Size().y), 1.0f);
+        float edge = std::max(SPRITE_EDGE - w * perPx, 0.03f);
+        AddQuad(r.min - grow + offset, r.max + grow + offset, uvMin - uvGrow, uvMax + uvGrow,
+                colour, {edge, softness * perPx});
+    };
+    pass(item.shadowOffset, item.shadowColor, 2);
+    if (w > 0) pass({0, 0}, item.outlineColor, 0);
 }
 
 void GlRenderBackend::AddImage(const UiDrawItem& item) {
@@ -42,6 +67,7 @@ void GlRenderBackend::AddImage(const UiDrawItem& item) {
     float fill = std::clamp(item.fillAmount, 0.0f, 1.0f);
     auto uvAt = [&](glm::vec2 p) { return Lerp(uvMin, uvMax, (p - r.min) / size); };
 
+    if (item.imageType != ImageType::Filled) AddImageBacking(item, uvMin, uvMax);
     if (item.imageType != ImageType::Filled || fill >= 1) {
         AddQuad(r.min, r.max, uvMin, uvMax, item.color);
         return;
@@ -85,7 +111,7 @@ void GlRenderBackend::AddImage(const UiDrawItem& item) {
 
 void GlRenderBackend::AddText(const UiDrawItem& item) {
     if (!atlas_.HasFont() || item.text.empty() || item.fontSize <= 0 || item.color.a <= 0) return;
-    const float scale = item.fontSize / UiAtlas::BAKE_PX;
+    const float scale = item.fontSize / atlas_.BakePx();
     std::vector<std::vector<uint32_t>> lines(1);
     for (uint32_t cp : DecodeUtf8(item.text)) {
         if (cp == '\n')
@@ -101,6 +127,10 @@ void GlRenderBackend::AddText(const UiDrawItem& item) {
     float top = row == 0   ? r.max.y
                 : row == 1 ? r.Center().y + blockHeight * 0.5f
                            : r.min.y + blockHeight;
+    struct Quad {
+        glm::vec2 a, b, uvA, uvB;
+    };
+    std::vector<Quad> quads;
     for (size_t li = 0; li < lines.size(); ++li) {
         float width = 0;
         for (uint32_t cp : lines[li])
@@ -117,11 +147,25 @@ void GlRenderBackend::AddText(const UiDrawItem& item) {
                 glm::vec2 a(topLeft.x, topLeft.y - g->size.y * scale),
                     b(topLeft.x + g->size.x * scale, topLeft.y);
                 // Glyph rows run down the texture: the bottom edge samples uvMax.y.
-                AddQuad(a, b, {g->uvMin.x, g->uvMax.y}, {g->uvMax.x, g->uvMin.y}, item.color);
+                quads.push_back({a, b, {g->uvMin.x, g->uvMax.y}, {g->uvMax.x, g->uvMin.y}});
             }
             pen += g->advance * scale;
         }
     }
+    // Distance value per screen pixel at this size; the glyphs carry GLYPH_PAD atlas
+    // pixels of distance, which bounds how wide an outline can grow.
+    const float perPx = GLYPH_STEP / std::max(scale, 1e-3f);
+    const float outline = std::max(item.outlineWidth, 0.0f);
+    const float outlineEdge = std::max(GLYPH_EDGE - outline * perPx, 0.04f);
+    auto pass = [&](glm::vec2 offset, glm::vec4 colour, glm::vec2 edge) {
+        if (colour.a <= 0) return;
+        for (const Quad& q : quads) AddQuad(q.a + offset, q.b + offset, q.uvA, q.uvB, colour, edge);
+    };
+    // The outline and the shadow fade with the text.
+    const float alpha = item.color.a;
+    pass(item.shadowOffset, item.shadowColor * glm::vec4(1, 1, 1, alpha), {outlineEdge, perPx * 2});
+    if (outline > 0) pass({0, 0}, item.outlineColor * glm::vec4(1, 1, 1, alpha), {outlineEdge, 0});
+    pass({0, 0}, item.color, {GLYPH_EDGE, 0});
 }
 
 void GlRenderBackend::DrawUi(World& world, const Frame& f) {

@@ -215,17 +215,22 @@ void main() {
 )";
 
 // Screen-space UI: pixels with the origin at the bottom-left; one atlas holds the
-// white texel, the font and the sprites as coverage.
+// white texel, the font and the sprites as signed distances. A vertex says which
+// distance value is the edge (lower: the shape grows, as outlines and shadows do) and how
+// soft it is beyond the one-pixel smoothing.
 const char* UI_VS = R"(#version 300 es
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aEdge;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
+out vec2 vEdge;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vEdge = aEdge;
     gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -234,10 +239,13 @@ const char* UI_FS = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
+in vec2 vEdge;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
-    float coverage = texture(uAtlas, vUv).r;
+    float d = texture(uAtlas, vUv).r;
+    float w = max(fwidth(d) * 0.7, 0.002) + vEdge.y;
+    float coverage = smoothstep(vEdge.x - w, vEdge.x + w, d);
     fragColor = vec4(vColor.rgb, vColor.a * coverage);
 }
 )";
