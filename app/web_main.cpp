@@ -29,22 +29,23 @@ int main() {
     int touch = Flag("touch", -1);
     platform.touchInterface = touch == -1 ? eng::WebPage::IsTouchDevice() : touch == 1;
 
-    auto boot = Game::Boot(*world);
-    if (!boot.ok) {
-        eng::WebPage::Fail("The game cannot start: " + boot.error);
-        return 1;
-    }
-    if (Flag("bot", 0) == 1) {
-        Game::BotOptions options;
-        options.levels = std::clamp(Flag("levels", 1), 1, 100);
-        std::string outcome = eng::WebPage::Word("outcome");
-        if (!outcome.empty() && !Game::BotOutcomeFromName(outcome, options.outcome))
-            eng::Log::Warning("?outcome=" + outcome +
-                              " is not an ending the bot knows; it plays for any.");
-        options.touch = platform.touchInterface;
-        world->Get<Game::Bot>().Start(options);
-    }
+    // The boot runs as a step of its own once the page has its WebGL context.
+    auto boot = [world, info = &platform]() -> std::string {
+        auto booted = Game::Boot(*world);
+        if (!booted.ok) return booted.error;
+        if (Flag("bot", 0) == 1) {
+            Game::BotOptions options;
+            options.levels = std::clamp(Flag("levels", 1), 1, 100);
+            std::string outcome = eng::WebPage::Word("outcome");
+            if (!outcome.empty() && !Game::BotOutcomeFromName(outcome, options.outcome))
+                eng::Log::Warning("?outcome=" + outcome +
+                                  " is not an ending the bot knows; it plays for any.");
+            options.touch = info->touchInterface;
+            world->Get<Game::Bot>().Start(options);
+        }
+        return std::string();
+    };
     eng::WebOptions web;
-    if (!eng::StartWeb(*world, web)) return 1;
+    if (!eng::StartWeb(*world, web, boot)) return 1;
     return 0;
 }

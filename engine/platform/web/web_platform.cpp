@@ -24,6 +24,7 @@
 
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void eradash_web_page_hide(void* app);
+EMSCRIPTEN_KEEPALIVE void eradash_web_start_audio(void* app);
 EMSCRIPTEN_KEEPALIVE double eradash_web_game_time(void* app);
 }
 
@@ -76,6 +77,15 @@ EM_JS(void, eradash_page_ready, (), {
     if (Module["onGameReady"]) Module["onGameReady"]();
 });
 
+// The start-up's steps on the page's performance timeline, for its tests and for anyone
+// looking at a profile.
+EM_JS(void, eradash_page_measure, (const char* name, double startMs), {
+    try {
+        if (performance.measure) performance.measure(UTF8ToString(name), {start: startMs});
+    } catch (e) {
+    }
+});
+
 // Phones only let sound start from a tap that ends (touchend) or a click: a swipe is not
 // enough, so every one of them tries again. Sound stops while the page is hidden.
 EM_JS(void, eradash_install_page_hooks, (void* app), {
@@ -92,15 +102,24 @@ EM_JS(void, eradash_install_page_hooks, (void* app), {
         }
     };
     Module["eradashSetAudio"] = setAudio;
-    // For the page and its tests: "running", "suspended", or "none" without sound.
+    // Sound waits for the first tap; it is created then, inside the tap, so it starts at once.
+    var waiting = true;
+    // For the page and its tests: "running", "suspended" (sound waits for a tap, or the
+    // page is hidden), or "none" without sound.
     Module["eradashAudioState"] = function() {
+        if (waiting) return "suspended";
         if (typeof AL === "undefined" || !AL.contexts) return "none";
         for (var id in AL.contexts)
             if (AL.contexts[id] && AL.contexts[id].audioCtx) return AL.contexts[id].audioCtx.state;
         return "none";
     };
     var unlock = function() {
-        if (document.visibilityState !== "hidden") setAudio(true);
+        if (document.visibilityState === "hidden") return;
+        if (waiting) {
+            waiting = false;
+            Module["_eradash_web_start_audio"](app);
+        }
+        setAudio(true);
     };
     ["touchend", "click", "keydown"].forEach(function(type) {
         document.addEventListener(type, unlock, {capture: true, passive: true});
@@ -157,12 +176,15 @@ class WebApp {
 public:
     WebApp(World& world, const WebOptions& options)
         : world_(world), options_(options), input_(world.Get<Input>()) {}
-    bool Start();
+    bool Start(WebBoot boot);
     void Frame();
     void PageHide();
+    void StartAudio();
     double GameTime() const { return world_.time.unscaledTime; }
 
 private:
+    static void BootStep(void* app);
+    static void RendererStep(void* app);
     bool CreateRenderer();
     void RegisterCallbacks();
     void RefreshSize();
@@ -180,6 +202,7 @@ private:
 
     World& world_;
     WebOptions options_;
+    WebBoot boot_;
     Input& input_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     gl::GlRenderBackend* backend_ = nullptr;
@@ -187,11 +210,16 @@ private:
     glm::dvec2 css_{1};
     double previousMs_ = 0;
     bool away_ = false, contextLost_ = false, readyTold_ = false, stopped_ = false;
+    bool audioStarted_ = false;
     FingerNumbers fingers_;     // the platform's touch ids -> the engine's fingers
     unsigned buttonsHeld_ = 0;  // engine mouse buttons down on the canvas
 };
 
-bool WebApp::Start() {
+void Loop(void* app) { static_cast<WebApp*>(app)->Frame(); }
+
+bool WebApp::Start(WebBoot boot) {
+    double t0 = emscripten_get_now();
+    boot_ = std::move(boot);
     world_.Get<PlatformInfo>().name = "web";
     world_.haptics.SetBackend(std::make_unique<WebHaptics>());
 
@@ -213,17 +241,53 @@ bool WebApp::Start() {
     }
     emscripten_webgl_make_context_current(context_);
     RefreshSize();
-    if (!CreateRenderer()) return false;
-    // Without sound the game plays on, silent.
-    if (auto audio = CreateOpenAlBackend()) world_.Get<Audio>().SetBackend(std::move(audio));
-    RegisterCallbacks();
-    eradash_install_page_hooks(this);
+    eradash_page_measure("eradash-start-context", t0);
+    emscripten_async_call(BootStep, this, 0);
+    return true;
+}
+
+void WebApp::BootStep(void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    double t0 = emscripten_get_now();
+    std::string error;
+    try {
+        error = app->boot_ ? app->boot_() : std::string();
+    } catch (const std::exception& e) {
+        error = std::string("the boot failed: ") + e.what();
+    }
+    app->boot_ = nullptr;
+    eradash_page_measure("eradash-start-boot", t0);
+    if (!error.empty()) {
+        WebPage::Fail("The game cannot start: " + error);
+        return;
+    }
+    emscripten_async_call(RendererStep, app, 0);
+}
+
+void WebApp::RendererStep(void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    double t0 = emscripten_get_now();
+    bool drawn = app->CreateRenderer();
+    eradash_page_measure("eradash-start-renderer", t0);
+    if (!drawn) return;
+    app->RegisterCallbacks();
+    eradash_install_page_hooks(app);
     EmscriptenVisibilityChangeEvent visibility;
     if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS &&
         visibility.hidden)
-        SetAway(true);
-    previousMs_ = emscripten_get_now();
-    return true;
+        app->SetAway(true);
+    app->previousMs_ = emscripten_get_now();
+    emscripten_set_main_loop_arg(Loop, app, 0, EM_FALSE);
+}
+
+void WebApp::StartAudio() {
+    if (audioStarted_) return;
+    audioStarted_ = true;
+    double t0 = emscripten_get_now();
+    // Without sound the game plays on, silent. The backend picks up whatever is already
+    // sounding (the soundtrack of the start screen) where it has got to.
+    if (auto audio = CreateOpenAlBackend()) world_.Get<Audio>().SetBackend(std::move(audio));
+    eradash_page_measure("eradash-start-audio", t0);
 }
 
 bool WebApp::CreateRenderer() {
@@ -436,16 +500,12 @@ EM_BOOL WebApp::OnContextRestored(int, const void*, void* user) {
     return EM_FALSE;
 }
 
-void Loop(void* app) { static_cast<WebApp*>(app)->Frame(); }
-
 }  // namespace
 
-bool StartWeb(World& world, const WebOptions& options) {
+bool StartWeb(World& world, const WebOptions& options, WebBoot boot) {
     // Lives as long as the page: the browser calls into it until the tab closes.
     auto* app = new WebApp(world, options);
-    if (!app->Start()) return false;
-    emscripten_set_main_loop_arg(Loop, app, 0, EM_FALSE);
-    return true;
+    return app->Start(std::move(boot));
 }
 
 namespace WebPage {
@@ -466,6 +526,7 @@ void Fail(const std::string& message) {
 }  // namespace eng
 
 extern "C" void eradash_web_page_hide(void* app) { static_cast<eng::WebApp*>(app)->PageHide(); }
+extern "C" void eradash_web_start_audio(void* app) { static_cast<eng::WebApp*>(app)->StartAudio(); }
 extern "C" double eradash_web_game_time(void* app) {
     return static_cast<eng::WebApp*>(app)->GameTime();
 }

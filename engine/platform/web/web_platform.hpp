@@ -2,7 +2,14 @@
 // renderer as the desktop, HTML5 touch, keyboard and mouse events fed into the world's
 // input, the page's visibility and unload as the background and quit hooks, and one
 // world frame per animation frame of the browser.
+//
+// Start-up comes in steps, each its own task of the browser, so that none of them holds
+// the page for long: the WebGL context, then the game's own boot (content and the first
+// scene), then the renderer (shaders, the UI font), then the frames. Sound starts at the
+// first tap, click or key: phones play nothing before one, and creating the browser's
+// audio context is one of the heaviest things a page can do at start-up.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "engine/loop/world.hpp"
@@ -15,10 +22,15 @@ struct WebOptions {
     double maxPixelRatio = 2;                // more pixels than this per CSS pixel cost frames
 };
 
-// Opens WebGL 2 and starts the browser's frame loop; returns at once, the browser calls
-// every frame after that. False when the page cannot show the game (no WebGL 2, or a
-// shader that does not build); the page is told why.
-bool StartWeb(World& world, const WebOptions& options);
+// The game's boot: loads what the first frame shows. An empty string when it went well,
+// else the reason the game cannot start, shown to the player.
+using WebBoot = std::function<std::string()>;
+
+// Opens WebGL 2 and returns at once; the steps above follow as tasks of their own, then
+// the browser calls every frame. False when the page cannot show the game at all (no
+// WebGL 2); a later step that fails (the boot, a shader that does not build) stops the
+// start-up there. The page is told why in every case.
+bool StartWeb(World& world, const WebOptions& options, WebBoot boot);
 
 // The page's own signals, read once at start-up.
 namespace WebPage {
