@@ -125,6 +125,49 @@ TEST_F(GlContext, DrawsInstancedMeshesSkyAndUi) {
     world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
 }
 
+// The web page builds its backend a step at a time between frames; what it then draws
+// must not differ from a backend built at once.
+TEST_F(GlContext, ABackendBuiltStepByStepDrawsLikeOneBuiltAtOnce) {
+    const int W = 48, H = 48;
+    Target target(W, H);
+    ASSERT_TRUE(target.Complete());
+    eng::World world;
+    auto* camObject = world.CreateObject("Camera");
+    camObject->SetTag("MainCamera");
+    camObject->AddComponent<eng::Camera>()->skyTop = {0, 0.5f, 1, 1};
+    for (const char* shader : {"lit", "unlit", "dissolve"}) {
+        auto* o = world.CreateObject(shader);
+        o->GetTransform().SetPosition({shader[0] == 'l' ? -1.0f : 1.0f, 0, 4});
+        auto* r = o->AddComponent<eng::MeshRenderer>();
+        r->material.shader = shader;
+        r->material.color = {1, 0.5f, 0, 1};
+    }
+    const std::string font = ERADASH_SOURCE_CONTENT "/../no-such-font.ttf";
+
+    auto drawn = [&](std::unique_ptr<eng::gl::GlRenderBackend> backend) {
+        backend->SetViewport({W, H});
+        auto* raw = backend.get();
+        world.Get<eng::Input>().SetScreenSize({W, H});
+        world.Get<eng::Renderer>().SetBackend(std::move(backend));
+        world.Frame(1 / 60.f);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        auto px = raw->ReadPixels();
+        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
+        return px;
+    };
+    auto atOnce = drawn(std::make_unique<eng::gl::GlRenderBackend>(font));
+
+    auto stepwise =
+        std::make_unique<eng::gl::GlRenderBackend>(font, eng::gl::GlRenderBackend::StepByStep{});
+    int steps = 1;
+    while (!stepwise->ContinueBuilding()) {
+        ASSERT_LT(++steps, 10000) << "the driver never finished the programs";
+    }
+    EXPECT_GT(steps, 3);  // programs, meshes and font apart, not one long step
+    EXPECT_TRUE(stepwise->ContinueBuilding()) << "a ready backend stays ready";
+    EXPECT_EQ(drawn(std::move(stepwise)), atOnce);
+}
+
 TEST_F(GlContext, FillsImagesTheWayTheirFillSettingsSay) {
     eng::RegisterUiEngineTypes();
     const int S = 64;

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Finishes the web build's folder: the page, the web-app manifest and its icons, and the
 // service worker, all stamped with a version drawn from the build's contents.
-//   node make-site.js <web source folder> <site folder>
+//   node make-site.js <web source folder> <site folder>   (also writes x.gz beside each x)
 //   node make-site.js --sizes <site folder>     (what a first visit downloads)
 "use strict";
 const fs = require("fs");
@@ -90,7 +90,29 @@ function build(webDir, siteDir) {
   fs.writeFileSync(path.join(siteDir, "index.html"), fill(pageTemplate, values));
   fs.writeFileSync(path.join(siteDir, "sw.js"), fill(workerTemplate, values));
   fs.writeFileSync(path.join(siteDir, "version.txt"), version + "\n");
+  precompress(siteDir);
   console.log(`make-site: ${siteDir} is version ${version}`);
+}
+
+// Already packed: gzip would only cost the server time and the browser nothing.
+const PACKED = new Set([".png", ".ico", ".gz"]);
+
+// A gzip copy beside every file that compression makes smaller (x.js -> x.js.gz), for a
+// server to send as it is instead of compressing on every request. Copies whose file
+// is gone, or which no longer shrink it, are removed, so none is ever stale.
+function precompress(siteDir) {
+  for (const f of listFiles(siteDir)) {
+    const file = path.join(siteDir, f);
+    if (f.endsWith(".gz")) {
+      if (!fs.existsSync(file.slice(0, -3))) fs.rmSync(file);
+      continue;
+    }
+    if (PACKED.has(path.extname(f))) continue;
+    const data = fs.readFileSync(file);
+    const packed = zlib.gzipSync(data, { level: 9 });
+    if (packed.length < data.length) fs.writeFileSync(file + ".gz", packed);
+    else fs.rmSync(file + ".gz", { force: true });
+  }
 }
 
 function listFiles(dir, prefix = "") {
@@ -107,10 +129,11 @@ function sizes(siteDir) {
   let raw = 0, gz = 0;
   const rows = [];
   for (const f of listFiles(siteDir)) {
-    if (f === "version.txt") continue;
+    if (f === "version.txt" || f.endsWith(".gz")) continue;
     const data = fs.readFileSync(path.join(siteDir, f));
-    // The same compression the server sends (scripts/serve-web); PNG is already packed.
-    const z = f.endsWith(".png") ? data.length : zlib.gzipSync(data, { level: 9 }).length;
+    // What a server sends: the precompressed copy where there is one.
+    const gzFile = path.join(siteDir, f + ".gz");
+    const z = fs.existsSync(gzFile) ? fs.statSync(gzFile).size : data.length;
     raw += data.length;
     gz += z;
     rows.push([f, data.length, z]);

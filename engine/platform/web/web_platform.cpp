@@ -186,6 +186,8 @@ private:
     static void BootStep(void* app);
     static void RendererStep(void* app);
     bool CreateRenderer();
+    void InstallRenderer(std::unique_ptr<gl::GlRenderBackend> backend);
+    void ShaderFailed(const gl::ShaderError& e);
     void RegisterCallbacks();
     void RefreshSize();
     void SetAway(bool away);
@@ -206,11 +208,14 @@ private:
     Input& input_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     gl::GlRenderBackend* backend_ = nullptr;
+    std::unique_ptr<gl::GlRenderBackend> building_;  // during start-up, until it is ready
     glm::ivec2 pixels_{0};
     glm::dvec2 css_{1};
     double previousMs_ = 0;
     bool away_ = false, contextLost_ = false, readyTold_ = false, stopped_ = false;
     bool audioStarted_ = false;
+    bool booted_ = false;       // the game's boot has run
+    bool running_ = false;      // start-up is over: the frames run
     FingerNumbers fingers_;     // the platform's touch ids -> the engine's fingers
     unsigned buttonsHeld_ = 0;  // engine mouse buttons down on the canvas
 };
@@ -240,6 +245,10 @@ bool WebApp::Start(WebBoot boot) {
         return false;
     }
     emscripten_webgl_make_context_current(context_);
+    // From now on: the context can be lost while the renderer is still being built.
+    const char* canvas = options_.canvas.c_str();
+    emscripten_set_webglcontextlost_callback(canvas, this, EM_TRUE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(canvas, this, EM_TRUE, OnContextRestored);
     RefreshSize();
     eradash_page_measure("eradash-start-context", t0);
     emscripten_async_call(BootStep, this, 0);
@@ -261,15 +270,34 @@ void WebApp::BootStep(void* user) {
         WebPage::Fail("The game cannot start: " + error);
         return;
     }
+    app->booted_ = true;
     emscripten_async_call(RendererStep, app, 0);
 }
 
 void WebApp::RendererStep(void* user) {
     auto* app = static_cast<WebApp*>(user);
+    // A lost context starts this again once restored; a second chain of steps (one from
+    // the boot, one from a restored context) stops when the first is done.
+    if (app->contextLost_ || app->running_) return;
     double t0 = emscripten_get_now();
-    bool drawn = app->CreateRenderer();
+    bool ready = false;
+    try {
+        if (!app->building_)
+            app->building_ = std::make_unique<gl::GlRenderBackend>(
+                app->options_.fontPath, gl::GlRenderBackend::StepByStep{});
+        ready = app->building_->ContinueBuilding();
+    } catch (const gl::ShaderError& e) {
+        app->building_.reset();
+        app->ShaderFailed(e);
+        return;
+    }
     eradash_page_measure("eradash-start-renderer", t0);
-    if (!drawn) return;
+    if (!ready) {
+        // Each step is a task of its own, and so is each look at whether the driver is done.
+        emscripten_async_call(RendererStep, app, 0);
+        return;
+    }
+    app->InstallRenderer(std::move(app->building_));
     app->RegisterCallbacks();
     eradash_install_page_hooks(app);
     EmscriptenVisibilityChangeEvent visibility;
@@ -277,6 +305,7 @@ void WebApp::RendererStep(void* user) {
         visibility.hidden)
         app->SetAway(true);
     app->previousMs_ = emscripten_get_now();
+    app->running_ = true;
     emscripten_set_main_loop_arg(Loop, app, 0, EM_FALSE);
 }
 
@@ -292,18 +321,24 @@ void WebApp::StartAudio() {
 
 bool WebApp::CreateRenderer() {
     try {
-        auto backend = std::make_unique<gl::GlRenderBackend>(options_.fontPath);
-        if (!backend->FontError().empty())
-            Log::Warning(backend->FontError() + "; text is not drawn");
-        backend->SetViewport(pixels_);
-        backend_ = backend.get();
-        world_.Get<Renderer>().SetBackend(std::move(backend));
+        InstallRenderer(std::make_unique<gl::GlRenderBackend>(options_.fontPath));
         return true;
     } catch (const gl::ShaderError& e) {
-        Log::Error(e.what());
-        WebPage::Fail("This browser cannot draw the game: a shader did not build.");
+        ShaderFailed(e);
         return false;
     }
+}
+
+void WebApp::InstallRenderer(std::unique_ptr<gl::GlRenderBackend> backend) {
+    if (!backend->FontError().empty()) Log::Warning(backend->FontError() + "; text is not drawn");
+    backend->SetViewport(pixels_);
+    backend_ = backend.get();
+    world_.Get<Renderer>().SetBackend(std::move(backend));
+}
+
+void WebApp::ShaderFailed(const gl::ShaderError& e) {
+    Log::Error(e.what());
+    WebPage::Fail("This browser cannot draw the game: a shader did not build.");
 }
 
 void WebApp::RegisterCallbacks() {
@@ -321,8 +356,6 @@ void WebApp::RegisterCallbacks() {
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnBlur);
     emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
-    emscripten_set_webglcontextlost_callback(canvas, this, EM_TRUE, OnContextLost);
-    emscripten_set_webglcontextrestored_callback(canvas, this, EM_TRUE, OnContextRestored);
 }
 
 void WebApp::RefreshSize() {
@@ -481,6 +514,7 @@ EM_BOOL WebApp::OnContextLost(int, const void*, void* user) {
     auto* app = static_cast<WebApp*>(user);
     app->contextLost_ = true;
     // The GPU objects are gone with the context; the game's state is untouched and waits.
+    app->building_.reset();
     if (app->backend_) {
         app->world_.Get<Renderer>().SetBackend(std::make_unique<NullRenderBackend>());
         app->backend_ = nullptr;
@@ -492,6 +526,13 @@ EM_BOOL WebApp::OnContextLost(int, const void*, void* user) {
 EM_BOOL WebApp::OnContextRestored(int, const void*, void* user) {
     auto* app = static_cast<WebApp*>(user);
     emscripten_webgl_make_context_current(app->context_);
+    if (!app->running_) {
+        // Still starting: the renderer's steps begin again on the new context (the boot
+        // starts them itself if it has not finished yet).
+        app->contextLost_ = false;
+        if (app->booted_) emscripten_async_call(RendererStep, app, 0);
+        return EM_FALSE;
+    }
     if (app->CreateRenderer()) {
         app->contextLost_ = false;
         Log::Info("The graphics context is back.");

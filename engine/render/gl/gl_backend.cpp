@@ -48,14 +48,19 @@ bool SphereVisible(const std::array<glm::vec4, 6>& planes, glm::vec3 c, float r)
 
 }  // namespace
 
-GlRenderBackend::GlRenderBackend(const std::string& fontPath) : frame_(std::make_unique<Frame>()) {
+GlRenderBackend::GlRenderBackend(const std::string& fontPath)
+    : GlRenderBackend(fontPath, StepByStep{}) {
+    for (int step = 0; step <= MESH_COUNT + 2; ++step) ContinueBuilding();
+    FinishPrograms(true);
+}
+
+GlRenderBackend::GlRenderBackend(const std::string& fontPath, StepByStep)
+    : fontPath_(fontPath), frame_(std::make_unique<Frame>()) {
     dissolveId_ = Material::PropertyToID("DissolveAmount");
-    BuildPrograms();
-    BuildMeshes();
-    BuildAtlas(fontPath);
 }
 
 GlRenderBackend::~GlRenderBackend() {
+    for (auto& p : pending_) DropProgram(p);
     for (GLuint p : programs_)
         if (p) glDeleteProgram(p);
     for (auto& m : meshes_) {
@@ -70,26 +75,54 @@ GlRenderBackend::~GlRenderBackend() {
     glDeleteTextures(1, &atlasTexture_);
 }
 
-void GlRenderBackend::BuildPrograms() {
-    for (int i = 0; i < PROGRAM_COUNT; ++i) {
-        try {
-            programs_[static_cast<size_t>(i)] = CompileProgram(BuiltinShader(PROGRAM_NAMES[i]));
-        } catch (...) {
-            for (GLuint p : programs_)
-                if (p) glDeleteProgram(p);
-            programs_.fill(0);
-            throw;
-        }
+bool GlRenderBackend::ContinueBuilding() {
+    // The programs go to the driver first, so that it compiles them while the meshes
+    // and the font are made here.
+    const int step = buildStep_;
+    if (step == 0) {
+        StartPrograms();
+    } else if (step <= MESH_COUNT) {
+        BuildMesh(step - 1);
+    } else if (step == MESH_COUNT + 1) {
+        BuildSharedBuffers();
+    } else if (step == MESH_COUNT + 2) {
+        BuildAtlas(fontPath_);
+    } else {
+        return FinishPrograms(false);
     }
+    ++buildStep_;
+    return false;
+}
+
+void GlRenderBackend::StartPrograms() {
+    pending_.reserve(PROGRAM_COUNT);
+    for (int i = 0; i < PROGRAM_COUNT; ++i)
+        pending_.push_back(StartProgram(BuiltinShader(PROGRAM_NAMES[i])));
+}
+
+bool GlRenderBackend::FinishPrograms(bool wait) {
+    if (pending_.empty()) return true;
+    if (!wait && !std::all_of(pending_.begin(), pending_.end(), ProgramDone)) return false;
+    try {
+        for (size_t i = 0; i < pending_.size(); ++i) programs_[i] = FinishProgram(pending_[i]);
+    } catch (...) {
+        for (auto& p : pending_) DropProgram(p);
+        pending_.clear();
+        for (GLuint p : programs_)
+            if (p) glDeleteProgram(p);
+        programs_.fill(0);
+        throw;
+    }
+    pending_.clear();
+    return true;
 }
 
 GLint GlRenderBackend::Uniform(Program p, const char* name) const {
     return glGetUniformLocation(programs_[static_cast<size_t>(p)], name);
 }
 
-void GlRenderBackend::BuildMeshes() {
-    glGenBuffers(1, &instanceBuffer_);
-    for (int i = 0; i < MESH_COUNT; ++i) {
+void GlRenderBackend::BuildMesh(int i) {
+    {
         const MeshData& data = PrimitiveMesh(static_cast<Primitive>(i));
         std::vector<float> interleaved;
         interleaved.reserve(data.positions.size() * 8);
@@ -127,7 +160,10 @@ void GlRenderBackend::BuildMeshes() {
             glVertexAttribDivisor(loc, 1);
         }
     }
+}
 
+void GlRenderBackend::BuildSharedBuffers() {
+    glGenBuffers(1, &instanceBuffer_);
     // One unit quad serves particles and shadows.
     const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
     glGenVertexArrays(1, &spriteVao_);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/gl/gl.hpp"
+#include "engine/render/gl/shader.hpp"
 #include "engine/render/gl/ui_atlas.hpp"
 #include "engine/render/render.hpp"
 
@@ -24,6 +25,12 @@ class GlRenderBackend : public RenderBackend {
 public:
     // Needs a current GLES 3 context. Throws ShaderError when a program does not build.
     explicit GlRenderBackend(const std::string& fontPath);
+    // Built a step at a time instead, for a page that must never stop for long: each
+    // ContinueBuilding() does one step (the driver compiles the programs meanwhile) and
+    // says whether the backend is ready to draw. Throws ShaderError like the above.
+    struct StepByStep {};
+    GlRenderBackend(const std::string& fontPath, StepByStep);
+    bool ContinueBuilding();
     ~GlRenderBackend() override;
     GlRenderBackend(const GlRenderBackend&) = delete;
     GlRenderBackend& operator=(const GlRenderBackend&) = delete;
@@ -66,8 +73,10 @@ private:
     };
     struct Frame;
 
-    void BuildPrograms();
-    void BuildMeshes();
+    void StartPrograms();
+    bool FinishPrograms(bool wait);
+    void BuildMesh(int index);
+    void BuildSharedBuffers();
     void BuildAtlas(const std::string& fontPath);
     GLint Uniform(Program p, const char* name) const;
 
@@ -89,6 +98,9 @@ private:
                  glm::vec2 edge = {0.5f, 0});
 
     std::array<GLuint, PROGRAM_COUNT> programs_{};
+    std::vector<PendingProgram> pending_;  // programs the driver is still building
+    std::string fontPath_;
+    int buildStep_ = 0;
     std::array<Mesh, MESH_COUNT> meshes_{};
     GLuint instanceBuffer_ = 0, spriteBuffer_ = 0, cornerBuffer_ = 0, spriteVao_ = 0;
     GLuint uiVao_ = 0, uiBuffer_ = 0, atlasTexture_ = 0, skyVao_ = 0;

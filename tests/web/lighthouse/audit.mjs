@@ -1,0 +1,175 @@
+#!/usr/bin/env node
+// Audits the built site as a phone sees it: Lighthouse's mobile form factor (a mid-range
+// phone's screen, its simulated slow network and a 4x slower CPU) on the system's
+// Chromium, the site served by scripts/serve-web. Prints every run's figures and their
+// medians, and fails when the median falls below the floors.
+//   node audit.mjs [--runs N] [--site DIR] [--json FILE]
+// Floors: Performance 90, Accessibility 100 (ERADASH_LIGHTHOUSE_MIN_PERFORMANCE and
+// ..._MIN_ACCESSIBILITY lower or raise them for an experiment).
+import fs from "node:fs";
+import path from "node:path";
+import { createRequire } from "node:module";
+import { fileURLToPath } from "node:url";
+import lighthouse from "lighthouse";
+import * as chromeLauncher from "chrome-launcher";
+
+const require = createRequire(import.meta.url);
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const REPO = path.resolve(HERE, "..", "..", "..");
+const { createServer } = require(path.join(REPO, "scripts", "serve-web"));
+
+// The page marks its first drawn frame (see web/index.html); without it the audit would
+// be timing a page that never got to the game.
+const FIRST_FRAME_MARK = "eradash-first-frame";
+const CATEGORIES = ["performance", "accessibility", "best-practices", "seo"];
+// Software WebGL 2 (SwiftShader): the machines that run this have no GPU. The compositor
+// draws with it too, as a phone's would with its GPU; with --disable-gpu every frame of the
+// canvas would be read back to the main thread, a cost no phone has.
+const CHROME_FLAGS = [
+  "--headless=new",
+  "--use-angle=swiftshader",
+  "--enable-unsafe-swiftshader",
+  "--no-first-run",
+  "--no-default-browser-check",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--disable-features=Translate,MediaRouter,OptimizationHints",
+];
+
+function parseArgs(argv) {
+  const options = { runs: 3, site: path.join(REPO, "build", "web", "site"), json: null };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i], value = argv[i + 1];
+    if (a === "--runs" && value !== undefined) options.runs = Number(value), i++;
+    else if (a === "--site" && value !== undefined) options.site = value, i++;
+    else if (a === "--json" && value !== undefined) options.json = value, i++;
+    else throw new Error(`unknown argument ${a} (usage: audit.mjs [--runs N] [--site DIR] [--json FILE])`);
+  }
+  if (!Number.isInteger(options.runs) || options.runs < 1 || options.runs > 20) throw new Error("--runs must be 1 to 20");
+  return options;
+}
+
+function floor(name, fallback) {
+  const raw = process.env[name];
+  if (raw === undefined || raw === "") return fallback;
+  const n = Number(raw);
+  if (!Number.isFinite(n) || n < 0 || n > 100) throw new Error(`${name} must be a number from 0 to 100, not ${raw}`);
+  return n;
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+function serve(root) {
+  return new Promise((resolve, reject) => {
+    const server = createServer(root);
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => resolve(server));
+  });
+}
+
+// The figures of one run, in the units people quote them in.
+function figures(lhr) {
+  const audit = (id) => lhr.audits[id];
+  const ms = (id) => (audit(id) && typeof audit(id).numericValue === "number" ? audit(id).numericValue : NaN);
+  const score = (id) => (lhr.categories[id] && lhr.categories[id].score !== null ? Math.round(lhr.categories[id].score * 100) : NaN);
+  const marks = (audit("user-timings") && audit("user-timings").details && audit("user-timings").details.items) || [];
+  const firstFrame = marks.find((m) => m.name === FIRST_FRAME_MARK);
+  const failedA11y = Object.values(lhr.audits)
+    .filter((a) => a.score === 0 && lhr.categories.accessibility.auditRefs.some((r) => r.id === a.id && r.weight > 0))
+    .map((a) => a.id);
+  return {
+    performance: score("performance"),
+    accessibility: score("accessibility"),
+    bestPractices: score("best-practices"),
+    seo: score("seo"),
+    fcp: ms("first-contentful-paint"),
+    tbt: ms("total-blocking-time"),
+    tti: ms("interactive"),
+    si: ms("speed-index"),
+    lcp: ms("largest-contentful-paint"),
+    bytes: ms("total-byte-weight"),
+    // As this machine ran it, unthrottled: the simulated phone is in the other figures.
+    firstFrame: firstFrame ? firstFrame.startTime : NaN,
+    failedA11y,
+    runtimeError: lhr.runtimeError ? lhr.runtimeError.message : null,
+  };
+}
+
+const COLUMNS = [
+  ["performance", "Perf", (v) => String(v)],
+  ["accessibility", "A11y", (v) => String(v)],
+  ["bestPractices", "BP", (v) => String(v)],
+  ["seo", "SEO", (v) => String(v)],
+  ["fcp", "FCP", (v) => (v / 1000).toFixed(2) + " s"],
+  ["tbt", "TBT", (v) => Math.round(v) + " ms"],
+  ["tti", "TTI", (v) => (v / 1000).toFixed(2) + " s"],
+  ["si", "SI", (v) => (v / 1000).toFixed(2) + " s"],
+  ["lcp", "LCP", (v) => (v / 1000).toFixed(2) + " s"],
+  ["bytes", "bytes", (v) => (v / 1024).toFixed(0) + " KiB"],
+  ["firstFrame", "1st frame", (v) => Math.round(v) + " ms"],
+];
+
+function row(label, f) {
+  return label.padEnd(8) + COLUMNS.map(([key, , show]) => (Number.isFinite(f[key]) ? show(f[key]) : "-").padStart(10)).join("");
+}
+
+async function main() {
+  const options = parseArgs(process.argv.slice(2));
+  const minPerformance = floor("ERADASH_LIGHTHOUSE_MIN_PERFORMANCE", 90);
+  const minAccessibility = floor("ERADASH_LIGHTHOUSE_MIN_ACCESSIBILITY", 100);
+  if (!fs.existsSync(path.join(options.site, "index.html"))) throw new Error(`${options.site} has no index.html: run scripts/web-build`);
+  const chromePath = process.env.CHROME_PATH;
+  if (!chromePath) throw new Error("CHROME_PATH must name the Chromium to audit with");
+
+  const server = await serve(options.site);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const runs = [];
+  try {
+    for (let i = 0; i < options.runs; i++) {
+      // A fresh browser each run: nothing cached, no service worker from the run before.
+      // Chromium refuses to run as root inside its sandbox (containers, CI); only then go without.
+      const flags = process.getuid && process.getuid() === 0 ? [...CHROME_FLAGS, "--no-sandbox"] : CHROME_FLAGS;
+      const chrome = await chromeLauncher.launch({ chromePath, chromeFlags: flags, logLevel: "silent" });
+      try {
+        const result = await lighthouse(url, { port: chrome.port, output: "json", logLevel: "error", onlyCategories: CATEGORIES });
+        if (!result) throw new Error("Lighthouse returned no result");
+        runs.push(figures(result.lhr));
+        if (options.json) fs.writeFileSync(options.json.replace(/(\.json)?$/, `-${i + 1}.json`), result.report);
+      } finally {
+        await chrome.kill();
+      }
+    }
+  } finally {
+    server.close();
+  }
+
+  console.log(" ".repeat(8) + COLUMNS.map(([, title]) => title.padStart(10)).join(""));
+  runs.forEach((f, i) => console.log(row(`run ${i + 1}`, f)));
+  const med = {};
+  for (const [key] of COLUMNS) med[key] = median(runs.map((f) => f[key]).filter(Number.isFinite));
+  if (runs.length > 1) console.log(row("median", med));
+
+  const problems = [];
+  for (const [i, f] of runs.entries()) {
+    if (f.runtimeError) problems.push(`run ${i + 1}: Lighthouse could not audit the page: ${f.runtimeError}`);
+    if (!Number.isFinite(f.firstFrame)) problems.push(`run ${i + 1}: the game never drew its first frame (no ${FIRST_FRAME_MARK} mark)`);
+    if (f.failedA11y.length) problems.push(`run ${i + 1}: accessibility audits failed: ${f.failedA11y.join(", ")}`);
+  }
+  if (!(med.performance >= minPerformance)) problems.push(`Performance ${med.performance} is below ${minPerformance}`);
+  if (!(med.accessibility >= minAccessibility)) problems.push(`Accessibility ${med.accessibility} is below ${minAccessibility}`);
+  for (const p of problems) console.log("FAIL: " + p);
+  return problems.length ? 1 : 0;
+}
+
+main().then(
+  (code) => process.exit(code),
+  (error) => {
+    console.error("lighthouse audit: " + (error && error.stack ? error.stack : error));
+    process.exit(2);
+  }
+);

@@ -1,0 +1,266 @@
+// How the web build starts on a phone: the loading screen first, then the files asked for
+// at once and each downloaded once, the code compiled while it downloads, a loading bar that follows the bytes, no
+// long task on the way to the first frame with the CPU four times slower, and what a
+// frame costs. Prints the figures it measures (first frame, start-up steps, frame cost).
+"use strict";
+const { test, describe, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const http = require("http");
+const path = require("path");
+const zlib = require("zlib");
+const { SITE, PHONE, SMALL_PHONE, launch, serve, PageWatch, screenshotPath } = require("./lib/harness");
+const { createServer } = require("../../scripts/serve-web");
+
+const FIRST_FRAME = "eradash-first-frame";
+const LONG_TASK_MS = 50;
+
+let browser, server;
+before(async () => {
+  browser = await launch();
+  server = await serve();
+});
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+});
+
+// Records long tasks, the page's downloads and its use of streaming compilation from
+// the first line of the page on.
+function watchStartup() {
+  window.__startup = { longTasks: [], streamed: 0, compiled: 0 };
+  try {
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__startup.longTasks.push({ start: e.startTime, ms: e.duration });
+    }).observe({ type: "longtask", buffered: true });
+  } catch (e) {
+    window.__startup.noObserver = String(e);
+  }
+  const streaming = WebAssembly.compileStreaming, compile = WebAssembly.compile;
+  WebAssembly.compileStreaming = function () {
+    window.__startup.streamed++;
+    return streaming.apply(this, arguments);
+  };
+  WebAssembly.compile = function () {
+    window.__startup.compiled++;
+    return compile.apply(this, arguments);
+  };
+}
+
+async function firstFrame(page, timeout = 90000) {
+  await page.waitForFunction((mark) => performance.getEntriesByName(mark).length > 0, FIRST_FRAME, { timeout });
+}
+
+function startupFigures(page) {
+  return page.evaluate((mark) => {
+    const first = performance.getEntriesByName(mark)[0].startTime;
+    const steps = performance
+      .getEntriesByType("measure")
+      .filter((m) => m.name.startsWith("eradash-start-"))
+      .map((m) => `${m.name.slice(14)} ${m.duration.toFixed(0)} ms`);
+    const files = performance
+      .getEntriesByType("resource")
+      .map((r) => ({ name: new URL(r.name).pathname.slice(1), initiator: r.initiatorType, start: r.startTime, end: r.responseEnd }));
+    return { first, steps, files, ...window.__startup };
+  }, FIRST_FRAME);
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[sorted.length >> 1];
+}
+
+describe("web start-up", () => {
+  test("the code, data and script are asked for together and downloaded once each; the code compiles as it downloads", async () => {
+    // How the server labels the code decides whether the browser can compile it as it
+    // arrives; a host that labels it wrongly still gets a working game.
+    const CASES = [
+      { type: null, streamed: 1, compiled: 0 },
+      { type: "application/octet-stream", streamed: 0, compiled: 1 },
+    ];
+    for (const c of CASES) {
+      const context = await browser.newContext(SMALL_PHONE);
+      try {
+        if (c.type)
+          await context.route("**/eradash.wasm*", async (route) => {
+            const response = await route.fetch();
+            await route.fulfill({ response, headers: { ...response.headers(), "content-type": c.type } });
+          });
+        const page = await context.newPage();
+        const watch = new PageWatch(page);
+        await page.addInitScript(watchStartup);
+        await page.goto(server.url);
+        await firstFrame(page);
+        const r = await startupFigures(page);
+        const label = c.type || "application/wasm";
+        assert.equal(r.streamed, c.streamed, `${label}: compiled while downloading`);
+        assert.equal(r.compiled, c.compiled, `${label}: compiled after the download`);
+        const asked = {};
+        for (const file of ["eradash.wasm", "eradash.data", "eradash.js"]) {
+          const requests = r.files.filter((f) => f.name === file);
+          assert.equal(requests.length, 1, `${label}: ${file} is downloaded once: ${JSON.stringify(requests)}`);
+          asked[file] = requests[0];
+        }
+        assert.equal(asked["eradash.js"].initiator, "link", `${label}: the script comes through a preload hint`);
+        const firstDone = Math.min(...Object.values(asked).map((f) => f.end));
+        for (const [file, f] of Object.entries(asked))
+          assert.ok(f.start < firstDone, `${label}: ${file} is asked for before any of them has arrived: ${JSON.stringify(asked)}`);
+        assert.deepEqual(watch.errors, [], `${label}: no errors`);
+        // A preload the page then does not use the same way is reported as a warning.
+        assert.deepEqual(watch.warnings(/preload/i), [], `${label}: every preload is used`);
+      } finally {
+        await context.close();
+      }
+    }
+  });
+
+  test("the loading bar follows the bytes as they arrive, then the start, and says how far it is", async () => {
+    // The code trickles in: a quarter of a second per tenth of it.
+    const site = createServer(SITE);
+    const serveSite = site.listeners("request")[0];
+    const slow = http.createServer((req, res) => {
+      if (!/^\/eradash\.wasm(\?|$)/.test(req.url)) return serveSite(req, res);
+      const body = fs.readFileSync(path.join(SITE, "eradash.wasm"));
+      res.writeHead(200, { "Content-Type": "application/wasm", "Content-Length": body.length, "Cache-Control": "no-cache" });
+      const step = Math.ceil(body.length / 10);
+      let at = 0;
+      const timer = setInterval(() => {
+        res.write(body.subarray(at, at + step));
+        at += step;
+        if (at >= body.length) {
+          clearInterval(timer);
+          res.end();
+        }
+      }, 250);
+      req.on("close", () => clearInterval(timer));
+    });
+    await new Promise((resolve) => slow.listen(0, "127.0.0.1", resolve));
+    const context = await browser.newContext(PHONE);
+    try {
+      const page = await context.newPage();
+      await page.goto(`http://127.0.0.1:${slow.address().port}/`);
+      const seen = [];
+      let shot = false;
+      const deadline = Date.now() + 60000;
+      while (Date.now() < deadline) {
+        const s = await page.evaluate(() => ({
+          width: parseFloat(document.getElementById("progress").style.width) || 0,
+          said: Number(document.getElementById("bar").getAttribute("aria-valuenow")),
+          done: document.getElementById("loading").classList.contains("done"),
+          status: document.getElementById("status").textContent,
+        }));
+        seen.push(s);
+        if (!shot && s.width >= 30 && s.width <= 70) {
+          await page.screenshot({ path: screenshotPath("web-phone-loading.png") });
+          shot = true;
+        }
+        if (s.done) break;
+        await page.waitForTimeout(50);
+      }
+      const widths = seen.map((s) => s.width);
+      assert.ok(seen.at(-1).done, "the game started");
+      assert.equal(widths.at(-1), 100, "the bar is full at the first frame");
+      assert.ok(widths.every((w, i) => i === 0 || w >= widths[i - 1]), `the bar never goes back: ${widths.join(" ")}`);
+      const between = new Set(widths.filter((w) => w > 5 && w < 90));
+      assert.ok(between.size >= 4, `the bar moves in steps as the code arrives: ${[...between].join(" ")}`);
+      assert.ok(seen.every((s) => s.said === Math.round(s.width)), "the bar says its value to assistive technology");
+      assert.ok(seen.some((s) => s.status === "Loading…") && seen.some((s) => s.status === "Starting…"), "the words follow the steps");
+      assert.ok(shot, "a screenshot of the bar half-way");
+    } finally {
+      await context.close();
+      await new Promise((resolve) => slow.close(resolve));
+    }
+  });
+
+  // Still to reach: the UI font atlas is baked at start-up (one task of several hundred
+  // milliseconds at this speed) and the first scene loads in one task. The figures are
+  // printed either way; the todo goes once both are split.
+  const UNFINISHED = "the UI font atlas and the first scene's load are each still one long task";
+  test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, async () => {
+    // Three loads: one slow moment of a shared machine does not decide it.
+    const loads = [];
+    for (let i = 0; i < 3; i++) {
+      const context = await browser.newContext(PHONE);
+      try {
+        const page = await context.newPage();
+        await page.addInitScript(watchStartup);
+        const cdp = await context.newCDPSession(page);
+        await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+        await page.goto(server.url);
+        await firstFrame(page);
+        await page.waitForTimeout(300); // the first frame's own task ends after its mark
+        const r = await startupFigures(page);
+        assert.equal(r.noObserver, undefined, "this Chromium reports long tasks");
+        const upTo = r.first + 300;
+        const long = r.longTasks.filter((t) => t.start <= upTo);
+        loads.push({ first: r.first, long, steps: r.steps });
+        console.log(
+          `# load ${i + 1}: first frame at ${r.first.toFixed(0)} ms; steps: ${r.steps.join(", ")}; ` +
+            `long tasks: ${long.map((t) => `${t.ms.toFixed(0)} ms at ${t.start.toFixed(0)}`).join(", ") || "none"}`
+        );
+      } finally {
+        await context.close();
+      }
+    }
+    const longest = loads.map((l) => Math.max(0, ...l.long.map((t) => t.ms)));
+    console.log(`# first frame (4x slower CPU), median of 3: ${median(loads.map((l) => l.first)).toFixed(0)} ms`);
+    assert.ok(median(longest) <= LONG_TASK_MS, `the longest task of each load: ${longest.map((ms) => ms.toFixed(0)).join(", ")} ms`);
+  });
+
+  test("what a frame costs the page while the bot plays", async () => {
+    const context = await browser.newContext(SMALL_PHONE);
+    try {
+      const page = await context.newPage();
+      // The time each animation frame's callbacks take: the game's frame, as the page pays it.
+      await page.addInitScript(() => {
+        window.__frameMs = [];
+        const raf = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (cb) =>
+          raf((t) => {
+            const s = performance.now();
+            try {
+              cb(t);
+            } finally {
+              window.__frameMs.push(performance.now() - s);
+            }
+          });
+      });
+      const watch = new PageWatch(page);
+      await page.goto(server.url + "?trace=1&bot=1&touch=1");
+      await watch.waitFor("state", { state: "Playing" });
+      await page.evaluate(() => (window.__frameMs.length = 0));
+      await page.waitForTimeout(4000);
+      const frames = await page.evaluate(() => window.__frameMs.slice());
+      assert.ok(frames.length > 60, `frames ran: ${frames.length}`);
+      const sorted = [...frames].sort((a, b) => a - b);
+      const p = (q) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))];
+      console.log(`# frame cost while playing: median ${p(0.5).toFixed(2)} ms, p90 ${p(0.9).toFixed(2)} ms over ${frames.length} frames`);
+      // Well inside a 60 Hz frame on this machine, so that a phone several times slower keeps up.
+      assert.ok(p(0.5) < 8, `median frame cost ${p(0.5).toFixed(2)} ms`);
+      assert.deepEqual(watch.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("the site's files", () => {
+  test("every file that compresses has a gzip copy beside it with the same bytes", () => {
+    const files = [];
+    const walk = (dir, rel = "") => {
+      for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+        if (e.isDirectory()) walk(path.join(dir, e.name), rel + e.name + "/");
+        else files.push(rel + e.name);
+      }
+    };
+    walk(SITE);
+    for (const f of ["eradash.wasm", "eradash.js", "eradash.data", "index.html", "sw.js"]) assert.ok(files.includes(f + ".gz"), `${f}.gz`);
+    for (const gz of files.filter((f) => f.endsWith(".gz"))) {
+      const original = gz.slice(0, -3);
+      assert.ok(files.includes(original), `${gz} has its file`);
+      const plain = fs.readFileSync(path.join(SITE, original));
+      assert.ok(zlib.gunzipSync(fs.readFileSync(path.join(SITE, gz))).equals(plain), `${gz} holds ${original} as it is now`);
+    }
+    for (const png of files.filter((f) => f.endsWith(".png"))) assert.ok(!files.includes(png + ".gz"), `${png} is left as it is`);
+  });
+});
