@@ -46,6 +46,6 @@ int main() {
         return std::string();
     };
     eng::WebOptions web;
-    if (!eng::StartWeb(*world, web, boot)) return 1;
+    eng::StartWeb(*world, web, boot);
     return 0;
 }

@@ -114,6 +114,40 @@ describe("web start-up", () => {
     }
   });
 
+  test("after the first frame the sounds are made a clip per task, the soundtrack first; sound itself starts at the first tap", async () => {
+    const context = await browser.newContext(SMALL_PHONE);
+    try {
+      const page = await context.newPage();
+      const watch = new PageWatch(page);
+      await page.goto(server.url);
+      await firstFrame(page);
+      const made = () =>
+        page.evaluate(() =>
+          performance
+            .getEntriesByType("measure")
+            .filter((m) => m.name.startsWith("eradash-sound "))
+            .map((m) => ({ clip: m.name.slice(14), start: m.startTime, ms: m.duration }))
+        );
+      let clips = [];
+      for (let i = 0; i < 100 && clips.length < 3; i++) {
+        await page.waitForTimeout(100);
+        clips = await made();
+      }
+      const first = await page.evaluate((mark) => performance.getEntriesByName(mark)[0].startTime, FIRST_FRAME);
+      console.log(`# sounds made ahead of use: ${clips.map((c) => `${c.clip} ${c.ms.toFixed(0)} ms`).join(", ")}`);
+      assert.ok(clips.length >= 3, `several sounds made: ${JSON.stringify(clips)}`);
+      assert.match(clips[0].clip, /soundtrack/, "the start screen's soundtrack first");
+      assert.ok(clips.every((c) => c.start > first), "none before the first frame");
+      assert.equal(new Set(clips.map((c) => c.clip)).size, clips.length, "each once");
+      assert.equal(await page.evaluate(() => Module.eradashAudioState()), "suspended", "no sound before a tap");
+      await page.touchscreen.tap(180, 500);
+      await page.waitForFunction(() => Module.eradashAudioState() === "running", null, { timeout: 5000 });
+      assert.deepEqual(watch.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
   test("the loading bar follows the bytes as they arrive, then the start, and says how far it is", async () => {
     // The code trickles in: a quarter of a second per tenth of it.
     const site = createServer(SITE);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "engine/audio/audio.hpp"
+#include "engine/audio/clip_schedule.hpp"
 #include "engine/input/finger_numbers.hpp"
 #include "engine/input/input.hpp"
 #include "engine/log/log.hpp"
@@ -32,7 +33,9 @@ namespace eng {
 
 namespace {
 
-constexpr double MAX_FRAME = 0.1;  // a stalled tab counts as this long, not as a giant step
+constexpr double MAX_FRAME = 0.1;   // a stalled tab counts as this long, not as a giant step
+constexpr int SOUND_STEP_MS = 20;   // between two sounds made ahead of use
+constexpr int SOUND_IDLE_MS = 500;  // between looks for new ones once all are made
 
 // clang-format off
 EM_JS(int, eradash_is_touch_device, (), {
@@ -176,14 +179,17 @@ class WebApp {
 public:
     WebApp(World& world, const WebOptions& options)
         : world_(world), options_(options), input_(world.Get<Input>()) {}
-    bool Start(WebBoot boot);
+    void Start(WebBoot boot);
     void Frame();
     void PageHide();
     void StartAudio();
     double GameTime() const { return world_.time.unscaledTime; }
 
 private:
+    static void ContextStep(void* app);
+    bool OpenContext();
     static void BootStep(void* app);
+    static void SoundStep(void* app);
     static void RendererStep(void* app);
     bool CreateRenderer();
     void InstallRenderer(std::unique_ptr<gl::GlRenderBackend> backend);
@@ -222,12 +228,21 @@ private:
 
 void Loop(void* app) { static_cast<WebApp*>(app)->Frame(); }
 
-bool WebApp::Start(WebBoot boot) {
-    double t0 = emscripten_get_now();
+void WebApp::Start(WebBoot boot) {
     boot_ = std::move(boot);
     world_.Get<PlatformInfo>().name = "web";
     world_.haptics.SetBackend(std::make_unique<WebHaptics>());
+    emscripten_async_call(ContextStep, this, 0);
+}
 
+void WebApp::ContextStep(void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    double t0 = emscripten_get_now();
+    if (app->OpenContext()) emscripten_async_call(BootStep, app, 0);
+    eradash_page_measure("eradash-start-context", t0);
+}
+
+bool WebApp::OpenContext() {
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
@@ -250,8 +265,6 @@ bool WebApp::Start(WebBoot boot) {
     emscripten_set_webglcontextlost_callback(canvas, this, EM_TRUE, OnContextLost);
     emscripten_set_webglcontextrestored_callback(canvas, this, EM_TRUE, OnContextRestored);
     RefreshSize();
-    eradash_page_measure("eradash-start-context", t0);
-    emscripten_async_call(BootStep, this, 0);
     return true;
 }
 
@@ -307,6 +320,29 @@ void WebApp::RendererStep(void* user) {
     app->previousMs_ = emscripten_get_now();
     app->running_ = true;
     emscripten_set_main_loop_arg(Loop, app, 0, EM_FALSE);
+}
+
+// The sounds are made between frames, one clip per task, while the player looks at the
+// start screen: the soundtrack first, then the effects. Neither the first tap nor the
+// first coin then waits for its samples. A scene loaded later brings its own; they are
+// picked up on the next look.
+void WebApp::SoundStep(void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    if (app->stopped_) return;
+    std::shared_ptr<const AudioClip> next;
+    if (!app->away_) {
+        auto& audio = app->world_.Get<Audio>();
+        static const std::vector<VoiceState> NONE;
+        const NullAudioBackend* silent = audio.Null();
+        next =
+            NextClipToSynthesise(app->world_.Get<AudioClipCache>(), silent ? silent->voices : NONE);
+    }
+    if (next) {
+        double t0 = emscripten_get_now();
+        next->Synthesise();
+        eradash_page_measure(("eradash-sound " + next->name).c_str(), t0);
+    }
+    emscripten_async_call(SoundStep, app, next ? SOUND_STEP_MS : SOUND_IDLE_MS);
 }
 
 void WebApp::StartAudio() {
@@ -418,6 +454,7 @@ void WebApp::Frame() {
     if (!readyTold_) {
         readyTold_ = true;
         eradash_page_ready();
+        emscripten_async_call(SoundStep, this, SOUND_STEP_MS);
     }
     if (world_.ExitRequested()) {
         stopped_ = true;
@@ -543,10 +580,10 @@ EM_BOOL WebApp::OnContextRestored(int, const void*, void* user) {
 
 }  // namespace
 
-bool StartWeb(World& world, const WebOptions& options, WebBoot boot) {
+void StartWeb(World& world, const WebOptions& options, WebBoot boot) {
     // Lives as long as the page: the browser calls into it until the tab closes.
     auto* app = new WebApp(world, options);
-    return app->Start(std::move(boot));
+    app->Start(std::move(boot));
 }
 
 namespace WebPage {

@@ -5,7 +5,8 @@
 //
 // Start-up comes in steps, each its own task of the browser, so that none of them holds
 // the page for long: the WebGL context, then the game's own boot (content and the first
-// scene), then the renderer (shaders, the UI font), then the frames. Sound starts at the
+// scene), then the renderer a piece at a time (shaders, meshes, the UI font), then the
+// frames; after the first frame the sounds are made, a clip per task. Sound starts at the
 // first tap, click or key: phones play nothing before one, and creating the browser's
 // audio context is one of the heaviest things a page can do at start-up.
 #pragma once
@@ -26,11 +27,10 @@ struct WebOptions {
 // else the reason the game cannot start, shown to the player.
 using WebBoot = std::function<std::string()>;
 
-// Opens WebGL 2 and returns at once; the steps above follow as tasks of their own, then
-// the browser calls every frame. False when the page cannot show the game at all (no
-// WebGL 2); a later step that fails (the boot, a shader that does not build) stops the
-// start-up there. The page is told why in every case.
-bool StartWeb(World& world, const WebOptions& options, WebBoot boot);
+// Returns at once; the steps above follow as tasks of their own, then the browser calls
+// every frame. A step that fails (no WebGL 2, the boot, a shader that does not build)
+// stops the start-up there and tells the page why.
+void StartWeb(World& world, const WebOptions& options, WebBoot boot);
 
 // The page's own signals, read once at start-up.
 namespace WebPage {
