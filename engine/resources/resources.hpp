@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/problems.hpp"
 #include "engine/object/life.hpp"
 
 namespace eng {
@@ -18,6 +19,9 @@ public:
     ~DataAsset() override = default;
     // Runs once the fields have been read.
     virtual void OnLoaded() {}
+    // What the game needs of the asset beyond its file format (every popup the game opens
+    // has a template), reported as problems of `file`: `eradash validate` runs it.
+    virtual void Check(Problems&, const std::string& /*file*/) const {}
     const std::string& AssetName() const { return assetName_; }
 
 private:

@@ -102,8 +102,11 @@ ValidationReport ValidateContent(const std::string& dir) {
     for (const std::string& name : JsonNames(root, "resources")) {
         ++report.assets;
         std::string error;
-        if (!world.GetResources().LoadNow(name, &error))
+        auto asset = world.GetResources().LoadNow(name, &error);
+        if (!asset)
             AddReportLines(report.problems, error, "resources/" + name + ".json");
+        else
+            asset->Check(report.problems, "resources/" + name + ".json");
     }
     for (const std::string& name : JsonNames(root, "anim")) {
         ++report.assets;

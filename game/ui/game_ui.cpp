@@ -4,6 +4,7 @@
 #include "engine/ui/ui.hpp"
 #include "game/core/game_manager.hpp"
 #include "game/core/level_manager.hpp"
+#include "game/ui/opened_popups.hpp"
 #include "game/ui/popups/finish_popup.hpp"
 #include "game/ui/popups/game_popup.hpp"
 #include "game/ui/popups/lose_popup.hpp"
@@ -44,6 +45,14 @@ void GameUI::OnStateChanged(GameState state) {
         case GameState::Tutorial:
             break;
     }
+}
+
+const std::vector<std::type_index>& OpenedPopups() {
+    // The popups of OnStateChanged, in the same order.
+    static const std::vector<std::type_index> opened = {
+        typeid(Popups::WaitingPopup), typeid(Popups::GamePopup), typeid(Popups::FinishPopup),
+        typeid(Popups::WinPopup), typeid(Popups::LosePopup)};
+    return opened;
 }
 
 template <class T>

@@ -1,6 +1,7 @@
 #include "game/ui/popup_system/popup_list_so.hpp"
 
 #include "engine/log/log.hpp"
+#include "game/ui/opened_popups.hpp"
 #include "game/ui/popup_system/base_popup.hpp"
 
 namespace UI::PopupSystem {
@@ -19,22 +20,40 @@ const eng::ClassInfo* PopupClassOf(const eng::PrefabAsset& prefab) {
 
 }  // namespace
 
-void PopupListSO::FillTypeToPopupsDictionary() {
-    typeToPopups = {};
+void PopupListSO::Index(std::map<std::string, Entry>& out,
+                        const std::function<void(size_t, const std::string&)>& problem) const {
     for (size_t i = 0; i < popups.size(); ++i) {
         const auto& popup = popups[i];
         const eng::ClassInfo* type = popup.asset ? PopupClassOf(*popup.asset) : nullptr;
         if (!type) {
-            eng::Log::Error(AssetName() + ": entry " + std::to_string(i) +
-                            " of the popups collection is empty");
+            problem(i, AssetName() + ": entry " + std::to_string(i) +
+                           " of the popups collection is empty");
             continue;
         }
-        if (typeToPopups.count(type->name)) {
-            eng::Log::Error("Repeating types of popups in the popups collection. Type - " +
-                            type->name);
+        if (out.count(type->name)) {
+            problem(i, "Repeating types of popups in the popups collection. Type - " + type->name);
             continue;
         }
-        typeToPopups[type->name] = Entry{popup.asset, type};
+        out[type->name] = Entry{popup.asset, type};
+    }
+}
+
+void PopupListSO::FillTypeToPopupsDictionary() {
+    typeToPopups = {};
+    Index(typeToPopups, [](size_t, const std::string& message) { eng::Log::Error(message); });
+}
+
+void PopupListSO::Check(eng::Problems& problems, const std::string& file) const {
+    std::map<std::string, Entry> index;
+    Index(index, [&](size_t i, const std::string& message) {
+        problems.Add(file, "/fields/popups/" + std::to_string(i), message);
+    });
+    for (std::type_index type : UI::OpenedPopups()) {
+        const eng::ClassInfo* info = eng::TypeRegistry::Global().Find(type);
+        if (info && !index.count(info->name))
+            problems.Add(file, "/fields/popups",
+                         "no template of " + info->fullName +
+                             ": the game opens it, and without it no level can be played");
     }
 }
 

@@ -1,6 +1,7 @@
 // PopupListSO: the data asset that holds one template per popup class, looked up by the
 // class's simple name ("WinPopup").
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -33,6 +34,9 @@ public:
     const eng::PrefabAsset* GetPopup(std::type_index type) const;
 
     void OnLoaded() override { FillTypeToPopupsDictionary(); }
+    // The problems play meets (an empty entry, two templates of one class) and every popup
+    // the game opens that has no template.
+    void Check(eng::Problems& problems, const std::string& file) const override;
 
     static void Reflect(eng::TypeBuilder<PopupListSO>& t) {
         t.Field("popups", &PopupListSO::popups);
@@ -44,6 +48,10 @@ private:
         const eng::ClassInfo* type = nullptr;  // the popup class on the template's root
     };
     void FillTypeToPopupsDictionary();
+    // Fills `out` as play uses it; each entry it has to leave out is told to `problem`
+    // with its index in `popups`.
+    void Index(std::map<std::string, Entry>& out,
+               const std::function<void(size_t, const std::string&)>& problem) const;
 
     std::map<std::string, Entry> typeToPopups;
 };
