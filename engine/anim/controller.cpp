@@ -106,6 +106,10 @@ public:
     explicit AnimatorControllers(World& world) : world_(world) {}
 
     std::shared_ptr<const AnimatorController> Load(const std::string& name, std::string& error) {
+        if (world_.content.Stale(generation_)) {
+            loaded_.clear();
+            failures_.clear();
+        }
         if (auto it = loaded_.find(name); it != loaded_.end()) return it->second;
         if (auto it = failures_.find(name); it != failures_.end()) {
             error = it->second;
@@ -143,6 +147,7 @@ private:
     World& world_;
     std::map<std::string, std::shared_ptr<const AnimatorController>> loaded_;
     std::map<std::string, std::string> failures_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace

@@ -80,6 +80,7 @@ std::shared_ptr<const AudioClip> AudioClip::LoadAsset(World& world, const std::s
 }
 
 std::shared_ptr<const AudioClip> AudioClipCache::Load(const std::string& name, std::string& error) {
+    if (world_.content.Stale(generation_)) Clear();
     if (auto it = cache_.find(name); it != cache_.end()) return it->second;
     if (auto it = failures_.find(name); it != failures_.end()) {
         error = it->second;

@@ -133,6 +133,7 @@ private:
     bool background_ = false;
     bool stop_ = false;
     bool busy_ = false;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace eng

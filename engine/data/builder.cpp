@@ -388,6 +388,10 @@ BuildResult BuildPrefab(World& world, const PrefabAsset& prefab) {
 // --- prefabs -----------------------------------------------------------------------------
 
 std::shared_ptr<const PrefabAsset> PrefabCache::Load(const std::string& name, std::string& error) {
+    if (world_.content.Stale(generation_)) {
+        cache_.clear();
+        failures_.clear();
+    }
     if (auto it = cache_.find(name); it != cache_.end()) return it->second;
     if (auto it = failures_.find(name); it != failures_.end()) {
         error = it->second;

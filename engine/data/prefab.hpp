@@ -46,6 +46,7 @@ private:
     World& world_;
     std::map<std::string, std::shared_ptr<const PrefabAsset>> cache_;
     std::map<std::string, std::string> failures_;
+    uint64_t generation_ = 0;
 };
 
 template <class T>

@@ -7,6 +7,7 @@
 // MAX_FILE_BYTES. A link that leads out, a FIFO, a device or a folder is refused with a
 // reason naming the file, never read and never skipped over to the next root.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,8 +39,20 @@ public:
     // The built-in content folder: $ERADASH_CONTENT, next to the binary, or the source tree.
     static std::string DefaultRoot();
 
+    // Moves on when the files may have changed under the store (a live reload). A cache of
+    // what was read keeps the generation it was filled at and starts afresh once it moves:
+    //   if (world.content.Stale(seen_)) cache_.clear();
+    uint64_t Generation() const { return generation_; }
+    void Invalidate() { ++generation_; }
+    bool Stale(uint64_t& seen) const {
+        if (seen == generation_) return false;
+        seen = generation_;
+        return true;
+    }
+
 private:
     std::vector<std::string> roots_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace eng

@@ -32,6 +32,7 @@ void Resources::Process() {
 }
 
 std::shared_ptr<DataAsset> Resources::LoadNow(const std::string& name, std::string* errorOut) {
+    if (world_.content.Stale(generation_)) loaded_.clear();
     if (auto it = loaded_.find(name); it != loaded_.end()) return it->second;
     std::string error;
     auto asset = Read(name, error);

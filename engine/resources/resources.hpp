@@ -56,6 +56,7 @@ private:
     World& world_;
     std::vector<std::shared_ptr<ResourceRequest>> pending_;
     std::map<std::string, std::shared_ptr<DataAsset>> loaded_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace eng
