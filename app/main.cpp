@@ -21,6 +21,9 @@
 #include "game/tools/format.hpp"
 #include "game/tools/report.hpp"
 #include "game/tools/run_summary.hpp"
+#include "game/tools/level_map.hpp"
+#include "game/tools/live_reload.hpp"
+#include "game/tools/start_at.hpp"
 #include "game/tools/validate.hpp"
 
 namespace fs = std::filesystem;
@@ -176,6 +179,19 @@ int main(int argc, char** argv) {
     app.add_option(
         "--content", contentDir,
         "Play another content folder (its build list, scenes and prefabs over the built-in ones)");
+    bool watch = false, watchPoll = false;
+    app.add_flag("--watch", watch,
+                 "Reload the level in play when its files change (the --content folder, or the "
+                 "built-in content); problems are shown on screen and the last good version "
+                 "keeps running");
+    app.add_flag("--watch-poll", watchPoll,
+                 "With --watch: look for changes by scanning instead of asking the system");
+    float startAt = 0;
+    auto* startAtOpt =
+        app.add_option("--start-at", startAt,
+                       "Start every level with the character already this far down the track "
+                       "(no opening shot, playing at once)")
+            ->check(CLI::NonNegativeNumber);
     std::string validateDir;
     auto* validate = app.add_subcommand(
         "validate", "Check every scene and prefab of a content folder and report every problem");
@@ -191,11 +207,27 @@ int main(int argc, char** argv) {
         "report", "Let the bot play every level of a content folder and print what each asks");
     report->add_option("dir", reportDir, "Content folder (default: the built-in content)");
     report->add_option("--chart", chartFile, "Also draw the difficulty curve to this SVG file");
+    Game::MapOptions mapOptions;
+    std::string mapOutput = "map.png";
+    auto* map = app.add_subcommand(
+        "map", "Draw a level from above as a PNG, with the bot's line to each ending");
+    map->add_option("level", mapOptions.level, "A scene of the build list, like \"Level 1\"")
+        ->required();
+    map->add_option("-o,--output", mapOutput, "The PNG to write (default map.png)");
+    map->add_option("--content", contentDir, "Content folder the level is in");
+    map->add_option("--seed", mapOptions.seed, "Seed of the gate pairs' sides (default 1)");
+    map->add_option("--scale", mapOptions.pixelsPerUnit, "Pixels per unit of track (default 12)")
+        ->check(CLI::Range(2, 64));
     CLI11_PARSE(app, argc, argv);
 
     if (*validate) return RunValidate(validateDir);
     if (*format) return RunFormat(formatFiles, formatCheck);
     if (*report) return RunReport(reportDir, chartFile);
+    if (*map) {
+        mapOptions.contentDir = contentDir;
+        return Game::RunMap(mapOptions, mapOutput);
+    }
+    if (watchPoll) watch = true;
     eng::Log::SetStderrLevel(logLevel == "debug"   ? eng::LogLevel::Debug
                              : logLevel == "info"  ? eng::LogLevel::Info
                              : logLevel == "error" ? eng::LogLevel::Error
@@ -259,6 +291,21 @@ int main(int argc, char** argv) {
         if (text->find("\"key\"") != std::string::npos) platform.touchInterface = false;
     }
 
+    if (watch) {
+        // A live session is read as it goes (a trace piped into a viewer or a file).
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        Game::LiveReloadOptions live;
+        live.folder = contentDir.empty() ? eng::ContentStore::DefaultRoot() : contentDir;
+        live.builtin = contentDir.empty();
+        live.poll = watchPoll;
+        std::string error;
+        if (!world.Get<Game::LiveReload>().Start(live, error)) {
+            std::fprintf(stderr, "eradash: --watch: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (startAtOpt->count() > 0) world.Get<Game::StartAt>().Start(startAt);
+
     auto boot = Game::Boot(world, scene);
     if (!boot.ok) {
         std::fprintf(stderr, "eradash: %s\n", boot.error.c_str());
@@ -285,6 +332,7 @@ int main(int argc, char** argv) {
         desktop.screenshot = screenshot;
         desktop.stats = stats;
         desktop.vsync = !noVsync;
+        desktop.pauseOnFocusLoss = !watch;
         if (bot) {
             desktop.keepGoing = [&world] { return !world.Get<Game::Bot>().Done(); };
         } else if (!inputFile.empty() && frames == 0) {
@@ -302,6 +350,7 @@ int main(int argc, char** argv) {
     }
 
     eng::HeadlessPlatform runner(world);
+    runner.SetRealTime(watch);
     std::function<bool()> keepGoing;
     if (frames == 0) {
         if (bot) {

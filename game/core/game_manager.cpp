@@ -53,6 +53,13 @@ void GameManager::NextLevel() {
     StartLoad(CurrentSceneName);
 }
 
+void GameManager::ReloadActiveLevel() {
+    if (loading) return;
+    const eng::Scene* active = GetWorld().Scenes().ActiveScene();
+    if (!active) return;
+    StartRoutine(LoadLevel(active->name));
+}
+
 void GameManager::StartLoad(const std::string& levelName) {
     std::string name = levelName;
     auto& scenes = GetWorld().Scenes();

@@ -33,6 +33,9 @@ public:
 
     void Restart();
     void NextLevel();
+    // The designer's live reload: loads the level in play again from its files, leaving
+    // the level order and the stored progress as they are.
+    void ReloadActiveLevel();
     bool Loading() const { return loading; }
     bool LoopedOrder() const { return loopedOrder; }
     int PreviousLevelIndex() const { return previousLevelIndex; }

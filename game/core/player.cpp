@@ -78,6 +78,13 @@ glm::vec3 Player::HeadPosition() const {
     return eng::Need(headTransform.Get(), "headTransform").Position();
 }
 
+void Player::SkipAhead(float distance) {
+    eng::Transform& t = GetTransform();
+    const glm::vec3 f = t.Forward();
+    t.SetPosition(t.Position() + f * distance);
+    distancePassed_ += f.z * distance;
+}
+
 void Player::Update() {
     if (GameManager::Instance()->State() != GameState::Playing) return;
     eng::Transform& t = GetTransform();

@@ -53,6 +53,9 @@ public:
     eng::Collider* Collider() const { return collider_; }
     glm::vec3 HeadPosition() const;
     float DistancePassed() const { return distancePassed_; }
+    // A designer's start part-way down the track: moves the character `distance` ahead
+    // along its run, as if it had run there (nothing on the way is triggered).
+    void SkipAhead(float distance);
     bool LeftMovementBlocked = false;
     bool RightMovementBlocked = false;
 

@@ -70,6 +70,16 @@ void CameraFollow::MoveToPlayPosition(glm::vec3 pos, glm::quat rot) {
         FOLLOW_AFTER);
 }
 
+void CameraFollow::SkipIntro() {
+    StopAllRoutines();  // the opening shot's timed calls, the Waiting among them
+    height = initialHeight;
+    behindDistance = initialBehindDist;
+    target = &CenterT();
+    const glm::vec3 pos = target->TransformPoint({behindDistance, height, distance});
+    GetTransform().SetPosition(pos);
+    GetTransform().SetRotation(eng::LookRotation(target->Position() - pos, target->Up()));
+}
+
 void CameraFollow::AfterFrame() {
     if (!target) return;
     eng::Transform& self = GetTransform();

@@ -31,6 +31,9 @@ public:
 
     // The followed point; none until the flight to the play position is over.
     eng::Transform* Target() const { return target.Get(); }
+    // A designer's start part-way down the track: no opening shot, no flight, the camera
+    // at its play position behind the track centre point at once (state stays as it is).
+    void SkipIntro();
 
     static void Reflect(eng::TypeBuilder<CameraFollow>& t) {
         t.Field("distance", &CameraFollow::distance)

@@ -16,10 +16,14 @@ public:
     // then raises the quit hook.
     int Run(uint64_t frames, const std::function<bool()>& keepGoing = {});
     float FrameTime() const { return frameTime_; }
+    // Frames at the pace of the wall clock instead of as fast as they go (a watched
+    // folder's saves arrive in real time).
+    void SetRealTime(bool on) { realTime_ = on; }
 
 private:
     World& world_;
     float frameTime_;
+    bool realTime_ = false;
 };
 
 }  // namespace eng

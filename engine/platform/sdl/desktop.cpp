@@ -328,7 +328,7 @@ void Desktop::OnWindowEvent(const SDL_WindowEvent& e) {
     }
     // A capture run keeps going whatever happens to the window: it replays a fixed script.
     bool fixed = !options_.screenshot.empty() || options_.frames > 0;
-    SetAway(!fixed && (minimised_ || unfocused_));
+    SetAway(!fixed && (minimised_ || (unfocused_ && options_.pauseOnFocusLoss)));
 }
 
 void Desktop::OnKey(const SDL_KeyboardEvent& e, bool down) {

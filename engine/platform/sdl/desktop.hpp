@@ -22,6 +22,9 @@ struct DesktopOptions {
     std::string screenshot;
     bool vsync = true;
     bool stats = false;  // print frames per second, CPU time and draw calls on exit
+    // A designer's window beside an editor keeps playing while the editor has the focus;
+    // a player's pauses.
+    bool pauseOnFocusLoss = true;
 };
 
 // Runs until the window closes, the world asks to exit or the frames are done. Returns
