@@ -2,6 +2,7 @@
 // the last good version on a bad one, and --start-at drops the character part-way down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,7 +59,10 @@ struct ReloadCase {
 class LiveReloadTest : public ::testing::TestWithParam<ReloadCase> {
 protected:
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / (std::string("live-") + GetParam().name);
+        // Tests run side by side in their own processes: each gets its own folder.
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');
+        dir = fs::path(::testing::TempDir()) / ("live-" + test);
         data = dir.string() + "-data";
         fs::remove_all(dir);
         fs::remove_all(data);
