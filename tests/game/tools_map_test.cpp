@@ -15,13 +15,18 @@ using Game::MapKind;
 class LevelMapTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Game::MapOptions options;
-        options.level = "Level 1";
         std::string error;
         map = new Game::LevelMap;
-        ASSERT_TRUE(Game::ReadLevelMap(options, *map, error)) << error;
+        ASSERT_TRUE(Game::ReadLevelMap(Options(), *map, error)) << error;
     }
     static void TearDownTestSuite() { delete map; }
+    // A level with every kind of track object, kept apart from the season's tuning.
+    static Game::MapOptions Options() {
+        Game::MapOptions options;
+        options.level = "Map Level";
+        options.contentDir = ERADASH_FIXTURES "/tools/map";
+        return options;
+    }
     static Game::LevelMap* map;
 };
 Game::LevelMap* LevelMapTest::map = nullptr;
@@ -38,7 +43,7 @@ TEST_F(LevelMapTest, EverySymbolIsDrawnWhereTheLevelPutsIt) {
     for (MapKind k :
          {MapKind::GateUp, MapKind::GateDown, MapKind::ClockUp, MapKind::ClockDown, MapKind::Coin,
           MapKind::Wall, MapKind::TimeZone, MapKind::Bomb, MapKind::Finish})
-        EXPECT_GT(counts[k], 0) << "Level 1 has objects of kind " << static_cast<int>(k);
+        EXPECT_GT(counts[k], 0) << "the level has objects of kind " << static_cast<int>(k);
     EXPECT_EQ(counts[MapKind::GateUp], counts[MapKind::GateDown]) << "gates come in pairs";
     EXPECT_EQ(map->gateRows.size(), static_cast<size_t>(counts[MapKind::GateUp]));
 
@@ -103,9 +108,8 @@ TEST_F(LevelMapTest, TheBotsLinesReachEachEndingAndCarryTheirForms) {
 }
 
 TEST_F(LevelMapTest, TheCommandWritesATallPngOfThePicturesSize) {
-    const std::string out = ::testing::TempDir() + "map-level-1.png";
-    Game::MapOptions options;
-    options.level = "Level 1";
+    const std::string out = ::testing::TempDir() + "map-level.png";
+    Game::MapOptions options = Options();
     ASSERT_EQ(Game::RunMap(options, out), 0);
     std::ifstream in(out, std::ios::binary);
     unsigned char header[24] = {};
