@@ -47,30 +47,36 @@ TEST_F(LevelMapTest, EverySymbolIsDrawnWhereTheLevelPutsIt) {
     EXPECT_EQ(counts[MapKind::GateUp], counts[MapKind::GateDown]) << "gates come in pairs";
     EXPECT_EQ(map->gateRows.size(), static_cast<size_t>(counts[MapKind::GateUp]));
 
-    Game::LevelMap bare = *map;
-    bare.paths.clear();  // nothing drawn over the symbols
-    Game::MapPicture picture(bare, 12);
-    Game::Raster r = picture.Draw();
-    for (const auto& o : bare.objects) {
+    // Each object drawn alone (objects overlap on the track: a coin on a wall, a gate in a
+    // time zone), with no line over it.
+    for (const auto& o : map->objects) {
+        Game::LevelMap one = *map;
+        one.paths.clear();
+        one.objects = {o};
+        Game::MapPicture picture(one, 12);
+        Game::Raster r = picture.Draw();
         const glm::vec2 c = picture.Pixel((o.min.x + o.max.x) / 2, o.Z());
+        const std::string where =
+            "kind " + std::to_string(static_cast<int>(o.kind)) + " at z " + std::to_string(o.Z());
         glm::vec2 at = c;
-        // Gates and clocks carry a white arrow in the middle: look beside it.
-        if (o.kind == MapKind::GateUp || o.kind == MapKind::GateDown)
-            at.x = picture.Pixel(o.min.x + (o.max.x - o.min.x) * 0.1f, o.Z()).x;
-        if (o.kind == MapKind::ClockUp || o.kind == MapKind::ClockDown) at.y += 4;
-        if (o.kind == MapKind::Finish || o.kind == MapKind::Bomb) continue;  // patterned
         glm::vec4 want = Game::KindColor(o.kind);
-        if (o.kind == MapKind::TimeZone)
-            want = glm::mix(glm::vec4(0.78f, 0.76f, 0.72f, 1), want, want.a);
-        EXPECT_LE(Distance(r.At(static_cast<int>(at.x), static_cast<int>(at.y)), want), 8)
-            << "kind " << static_cast<int>(o.kind) << " at z " << o.Z();
-    }
-    // The bombs' dark disc and the finish's black and white squares.
-    for (const auto& o : bare.objects) {
-        const glm::vec2 c = picture.Pixel((o.min.x + o.max.x) / 2, o.Z());
-        if (o.kind == MapKind::Bomb) {
-            const glm::u8vec4 px = r.At(static_cast<int>(c.x) + 2, static_cast<int>(c.y) - 1);
-            EXPECT_LT(px.r + px.g + px.b, 200) << "bomb at " << o.Z();
+        switch (o.kind) {
+            case MapKind::GateUp:
+            case MapKind::GateDown:  // a white arrow in the middle: look beside it
+                at.x = picture.Pixel(o.min.x + (o.max.x - o.min.x) * 0.1f, o.Z()).x;
+                break;
+            case MapKind::ClockUp:
+            case MapKind::ClockDown:
+                at.y += 4;
+                break;
+            case MapKind::TimeZone:  // see-through over the track
+                want = glm::mix(glm::vec4(0.78f, 0.76f, 0.72f, 1), want, want.a);
+                break;
+            case MapKind::Bomb:  // a dark disc with a red cross
+                at.y += 3;
+                break;
+            default:
+                break;
         }
         if (o.kind == MapKind::Finish) {
             int dark = 0, light = 0;
@@ -81,9 +87,11 @@ TEST_F(LevelMapTest, EverySymbolIsDrawnWhereTheLevelPutsIt) {
                 dark += px.r < 60;
                 light += px.r > 200;
             }
-            EXPECT_GT(dark, 4);
-            EXPECT_GT(light, 4);
+            EXPECT_GT(dark, 4) << where;
+            EXPECT_GT(light, 4) << where;
+            continue;
         }
+        EXPECT_LE(Distance(r.At(static_cast<int>(at.x), static_cast<int>(at.y)), want), 8) << where;
     }
 }
 
