@@ -5,7 +5,9 @@
 #include "engine/ui/ui.hpp"
 #include "game/game_types.hpp"
 #include "game/ui/animated_finger_ui.hpp"
+#include "game/ui/bar_target_marker.hpp"
 #include "game/ui/current_year_ui.hpp"
+#include "game/ui/partner_era_ui.hpp"
 #include "game/ui/emoji_popup.hpp"
 #include "game/ui/game_ui.hpp"
 #include "game/ui/key_shortcut.hpp"
@@ -34,6 +36,8 @@ void RegisterUiTypes(eng::TypeRegistry& r) {
     r.RegisterComponent<UI::EmojiPopup>("UI.EmojiPopup");
     r.RegisterComponent<UI::PlayerBarUI>("UI.PlayerBarUI");
     r.RegisterComponent<UI::CurrentYearUI>("UI.CurrentYearUI");
+    r.RegisterComponent<UI::PartnerEraUI>("UI.PartnerEraUI");
+    r.RegisterComponent<UI::BarTargetMarker>("UI.BarTargetMarker");
     r.RegisterComponent<UI::AnimatedFingerUI>("UI.AnimatedFingerUI");
     r.RegisterComponent<UI::KeyShortcut>("UI.KeyShortcut");
     r.RegisterComponent<Utils::AverageFpsDisplay>("Utils.AverageFpsDisplay");
