@@ -73,7 +73,7 @@ const char* PANEL_DOC = R"({"objects": [
   {"name": "LiveReloadProblems", "components": {"Canvas": {"sortOrder": 1000}, "RectTransform": {}},
    "children": [
     {"name": "Backdrop", "components": {
-      "RectTransform": {"anchorMin": [0, 0.62], "anchorMax": [1, 0.97], "sizeDelta": [-40, 0]},
+      "RectTransform": {"anchorMin": [0, 0.76], "anchorMax": [1, 0.97], "sizeDelta": [-40, 0]},
       "Image": {"color": [0.08, 0.02, 0.02, 0.86], "raycastTarget": false}},
      "children": [
       {"name": "Report", "components": {
