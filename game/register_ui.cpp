@@ -3,6 +3,10 @@
 #include "engine/loop/world.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/feedback/reward_count_up.hpp"
+#include "game/feedback/run_coin_counter.hpp"
+#include "game/feedback/run_feedback.hpp"
+#include "game/feedback/sink_when_passed.hpp"
 #include "game/game_types.hpp"
 #include "game/ui/animated_finger_ui.hpp"
 #include "game/ui/bar_target_marker.hpp"
@@ -38,6 +42,10 @@ void RegisterUiTypes(eng::TypeRegistry& r) {
     r.RegisterComponent<UI::CurrentYearUI>("UI.CurrentYearUI");
     r.RegisterComponent<UI::PartnerEraUI>("UI.PartnerEraUI");
     r.RegisterComponent<UI::BarTargetMarker>("UI.BarTargetMarker");
+    r.RegisterComponent<Feedback::RunFeedback>("Feedback.RunFeedback");
+    r.RegisterComponent<Feedback::RunCoinCounter>("Feedback.RunCoinCounter");
+    r.RegisterComponent<Feedback::RewardCountUp>("Feedback.RewardCountUp");
+    r.RegisterComponent<Feedback::SinkWhenPassed>("Feedback.SinkWhenPassed");
     r.RegisterComponent<UI::AnimatedFingerUI>("UI.AnimatedFingerUI");
     r.RegisterComponent<UI::KeyShortcut>("UI.KeyShortcut");
     r.RegisterComponent<Utils::AverageFpsDisplay>("Utils.AverageFpsDisplay");

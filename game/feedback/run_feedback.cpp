@@ -1,0 +1,123 @@
+#include "game/feedback/run_feedback.hpp"
+
+#include <cmath>
+
+#include "engine/loop/world.hpp"
+#include "engine/object/scene_object.hpp"
+#include "engine/tween/tween.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/core/game_manager.hpp"
+#include "game/core/gate_parent.hpp"
+#include "game/core/money_system.hpp"
+#include "game/core/player.hpp"
+#include "game/core/triggerables/gate.hpp"
+
+namespace Feedback {
+
+void RunFeedback::Reflect(eng::TypeBuilder<RunFeedback>& t) {
+    t.Field("eraUpText", &RunFeedback::eraUpText)
+        .Field("eraDownText", &RunFeedback::eraDownText)
+        .Field("coinText", &RunFeedback::coinText);
+    t.Field("eraUpColor", &RunFeedback::eraUpColor)
+        .Field("eraDownColor", &RunFeedback::eraDownColor)
+        .Field("coinColor", &RunFeedback::coinColor);
+    t.Field("outlineColor", &RunFeedback::outlineColor)
+        .Field("outlineWidth", &RunFeedback::outlineWidth)
+        .Field("fontSize", &RunFeedback::fontSize);
+    t.Field("riseDistance", &RunFeedback::riseDistance)
+        .Field("duration", &RunFeedback::duration)
+        .Field("headHeight", &RunFeedback::headHeight);
+    t.Field("minRateStep", &RunFeedback::minRateStep)
+        .Field("gatePunch", &RunFeedback::gatePunch)
+        .Field("gatePunchDuration", &RunFeedback::gatePunchDuration);
+}
+
+void RunFeedback::OnStart() {
+    player_ = eng::Ref<Core::Player>(GetWorld().FindObjectOfType<Core::Player>());
+    if (player_) {
+        lastRate_ = player_->EvolutionRate();
+        player_->OnEvolutionRateChanged.Add(this, &RunFeedback::OnRate);
+    }
+    money_ = eng::Ref<Core::MoneySystem>(Core::MoneySystem::Instance());
+    if (money_) {
+        lastMoney_ = money_->Money();
+        money_->OnMoneyChanged.Add(this, &RunFeedback::OnMoney);
+    }
+    for (auto* gate : GetWorld().FindObjectsOfType<Core::Triggerables::Gate>()) {
+        eng::Ref<eng::Transform> panel;
+        for (eng::Transform* child : gate->GetTransform().Children())
+            if (child->Object().Name() == "Panel" || child->Object().Name() == "Symbol") {
+                float punch = gatePunch, time = gatePunchDuration;
+                eng::Ref<eng::Transform> part(child);
+                uint64_t token = gate->OnPassed.Add(
+                    [part, punch, time] {
+                        if (part) eng::Tween::PunchScale(*part, glm::vec3(punch), time, 6, 0.5f);
+                    },
+                    Life());
+                gates_.push_back({eng::Ref<Core::Triggerables::Gate>(gate), token});
+            }
+    }
+}
+
+void RunFeedback::OnDestroy() {
+    if (player_) player_->OnEvolutionRateChanged.Remove(this, &RunFeedback::OnRate);
+    if (money_) money_->OnMoneyChanged.Remove(this, &RunFeedback::OnMoney);
+    for (auto& g : gates_)
+        if (g.gate) g.gate->OnPassed.Remove(g.token);
+    gates_.clear();
+}
+
+bool RunFeedback::Playing() const {
+    auto* gm = Core::GameManager::Instance();
+    return gm && gm->State() == Core::GameState::Playing;
+}
+
+void RunFeedback::OnRate(float rate) {
+    float step = rate - lastRate_;
+    lastRate_ = rate;
+    if (!Playing() || std::fabs(step) < minRateStep) return;
+    if (step > 0)
+        Rise(eraUpText, eraUpColor, -0.15f);
+    else
+        Rise(eraDownText, eraDownColor, -0.15f);
+}
+
+void RunFeedback::OnMoney(int money) {
+    bool grew = money > lastMoney_;
+    lastMoney_ = money;
+    if (grew && Playing()) Rise(coinText, coinColor, 0.15f);
+}
+
+// A text that pops in at the character's head, rises and fades, then is gone.
+void RunFeedback::Rise(const std::string& text, glm::vec4 colour, float sideways) {
+    if (!player_) return;
+    auto* canvas = Owner().GetComponent<eng::Canvas>();
+    const float scale = canvas ? canvas->ScaleFactor() : 1;
+    glm::vec3 at =
+        eng::WorldToScreenPoint(player_->GetTransform().Position() + glm::vec3(0, headHeight, 0));
+    if (at.z <= 0) return;
+    eng::SceneObject* o = GetWorld().CreateObject("FloatingText");
+    o->GetTransform().SetParent(&GetTransform(), false);
+    auto* rt = o->AddComponent<eng::RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
+    rt->sizeDelta = {fontSize * 3, fontSize * 1.4f};
+    auto* label = o->AddComponent<eng::Text>();
+    label->text = text;
+    label->fontSize = fontSize;
+    label->color = colour;
+    label->outlineColor = outlineColor;
+    label->outlineWidth = outlineWidth;
+    label->shadowColor = {0, 0, 0, 0.4f};
+    o->GetTransform().SetPosition({at.x + sideways * fontSize * scale * 3, at.y, 0});
+    eng::Tween::MoveY(o->GetTransform(), at.y + riseDistance * scale, duration);
+    eng::Tween::PunchScale(o->GetTransform(), glm::vec3(0.4f), duration * 0.4f, 4, 0.5f);
+    eng::Ref<eng::Text> ref(label);
+    eng::Tween::Color(label->Life(), colour, glm::vec4(glm::vec3(colour), 0), duration,
+                      [ref](glm::vec4 c) {
+                          if (ref) ref->color = c;
+                      })
+        .SetEase(eng::Ease::InCubic);
+    GetWorld().DestroyAfter(o, duration + 0.05f);
+}
+
+}  // namespace Feedback
