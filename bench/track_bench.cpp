@@ -3,6 +3,7 @@
 // taking the coins in its way: the frame's cost as the track grows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -58,14 +59,21 @@ Track BuildTrack(int coins) {
          "components": {"Camera": {}}},
         {"prefab": "player", "id": "player"}
     ])");
-    for (int i = 0; i < coins; ++i) {
-        float lane = static_cast<float>((i * 3) % 5 - 2) * 1.2f;
-        objects.push_back(
-            {{"prefab", "track/coin"}, {"transform", {{"position", {lane, 0, 10 + SPACING * i}}}}});
-    }
-    objects.push_back(
-        {{"name", "Rotator"}, {"components", {{"CollectableRotator", eng::Json::object()}}}});
     if (!Commit(world, objects)) return {};
+    // In parts: one file may hold only so many objects.
+    for (int from = 0; from < coins; from += 4000) {
+        eng::Json part = eng::Json::array();
+        for (int i = from; i < std::min(coins, from + 4000); ++i) {
+            float lane = static_cast<float>((i * 3) % 5 - 2) * 1.2f;
+            part.push_back({{"prefab", "track/coin"},
+                            {"transform", {{"position", {lane, 0, 10 + SPACING * i}}}}});
+        }
+        if (!Commit(world, part)) return {};
+    }
+    // Last: the rotator collects the coins there are when it is made.
+    eng::Json rotator =
+        eng::Json::parse(R"([{"name": "Rotator", "components": {"CollectableRotator": {}}}])");
+    if (!Commit(world, rotator)) return {};
     t.player = world.FindWithTag("Player");
     t.length = 20 + SPACING * static_cast<float>(coins);
     world.Step(0.5f, FRAME);  // everything started, the first sounds made

@@ -232,11 +232,13 @@ void World::DestroyImmediate(SceneObject* object) {
     }
     for (SceneObject* o : subtree) {
         for (auto& cp : o->components_) {
+            if (cp->IsAlive()) deadHooks_ |= cp->hooks_;
             cp->MarkDead();
             cp->runnable_ = false;
         }
         o->MarkDead();
         o->activeInHierarchy_ = false;
+        if (o->registered_) deadObjects_.push_back(o);
     }
     if (object->GetTransform().Parent()) {
         // Detach without running activation hooks on a dead object.
@@ -261,6 +263,8 @@ void World::ProcessDestroyQueue() {
             if (c->created_) SafeCall(c, "OnDestroy", &Component::OnDestroy);
             c->MarkDead();
             c->runnable_ = false;
+            deadHooks_ |= c->hooks_;
+            deadComponentOwners_.push_back(c->owner_);
             anyDead_ = true;
         }
         auto objs = std::move(destroyQueue_);
@@ -270,19 +274,35 @@ void World::ProcessDestroyQueue() {
     if (anyDead_) ReleaseDead();
 }
 
+// Frees what died this frame. The dead list says which objects and which owners of
+// dead components to look at, so the cost follows what died, not how much lives: the
+// object list is only read as pointers (no object is visited), and a hook list is
+// filtered only when something on it died.
 void World::ReleaseDead() {
     anyDead_ = false;
     auto dead = [](Component* c) { return !c->IsAlive(); };
-    std::erase_if(updaters_, dead);
-    std::erase_if(afterFrame_, dead);
-    std::erase_if(physicsStep_, dead);
+    if (deadHooks_ & HOOK_UPDATE) std::erase_if(updaters_, dead);
+    if (deadHooks_ & HOOK_AFTER_FRAME) std::erase_if(afterFrame_, dead);
+    if (deadHooks_ & HOOK_PHYSICS_STEP) std::erase_if(physicsStep_, dead);
     std::erase_if(pendingStart_, dead);
-    for (auto& o : objects_) {
+    deadHooks_ = 0;
+    // Components of living objects first: a dead object goes whole below.
+    for (SceneObject* o : deadComponentOwners_) {
         if (!o->IsAlive()) continue;
         std::erase_if(o->components_,
                       [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); });
     }
-    std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return !o->IsAlive(); });
+    deadComponentOwners_.clear();
+    if (deadObjects_.empty()) return;
+    std::sort(deadObjects_.begin(), deadObjects_.end());
+    auto first = std::find_if(objects_.begin(), objects_.end(), [this](const auto& o) {
+        return std::binary_search(deadObjects_.begin(), deadObjects_.end(), o.get());
+    });
+    auto kept = std::remove_if(first, objects_.end(), [this](const auto& o) {
+        return std::binary_search(deadObjects_.begin(), deadObjects_.end(), o.get());
+    });
+    objects_.erase(kept, objects_.end());
+    deadObjects_.clear();
 }
 
 SceneObject* World::FindWithTag(std::string_view tag) const {

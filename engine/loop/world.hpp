@@ -10,7 +10,8 @@
 //   6. routines and delayed calls
 //   7. phase Tweens, then phase Animation (animators write their poses)
 //   8. AfterFrame, then phase AfterFrame (particles, UI layout, audio)
-//   9. deferred destruction
+//   9. deferred destruction (what died is on the dead list: freeing it costs what
+//      died, not what lives)
 //  10. phase Render, then stored settings are flushed if they changed
 #pragma once
 #include <functional>
@@ -127,6 +128,9 @@ public:
         return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
     }
 
+    // Told of changes to watched transforms (the physics service).
+    TransformWatcher* transformWatcher = nullptr;
+
     // --- used by SceneObject/Component -------------------------------------------
     void OnComponentAdded(Component* c);
     void OnActivated(SceneObject* o);
@@ -156,6 +160,11 @@ private:
     std::vector<Component*> updaters_, afterFrame_, physicsStep_;
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
+    // The dead list: objects that died and owners of components that died since the
+    // last ReleaseDead, and the hooks the dead components had.
+    std::vector<SceneObject*> deadObjects_;
+    std::vector<SceneObject*> deadComponentOwners_;
+    uint32_t deadHooks_ = 0;
     bool anyDead_ = false;
     double accumulator_ = 0;
 

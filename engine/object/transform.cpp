@@ -5,11 +5,14 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
 
+#include "engine/loop/world.hpp"
 #include "engine/object/scene_object.hpp"
 
 namespace eng {
 
 glm::quat QuatFromEuler(const glm::vec3& d) {
+    // A turn about one axis (a spinning pickup's, every frame) needs one sine and cosine.
+    if (d.x == 0 && d.z == 0) return glm::angleAxis(glm::radians(d.y), glm::vec3(0, 1, 0));
     glm::vec3 r = glm::radians(d);
     glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
     glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
@@ -68,6 +71,7 @@ glm::vec3 Transform::Position() const {
 
 void Transform::SetPosition(const glm::vec3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Changed(false);
 }
 
 glm::quat Transform::Rotation() const {
@@ -76,6 +80,7 @@ glm::quat Transform::Rotation() const {
 
 void Transform::SetRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * q : q);
+    Changed(true);
 }
 
 glm::vec3 Transform::LossyScale() const {
@@ -92,6 +97,17 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
 
 void Transform::Rotate(const glm::vec3& eulerDegrees) {
     localRotation_ = glm::normalize(localRotation_ * QuatFromEuler(eulerDegrees));
+    Changed(true);
+}
+
+void Transform::RotateAboutLocalY(float degrees) {
+    const float half = glm::radians(degrees) * 0.5f;
+    const float c = std::cos(half), s = std::sin(half);
+    // q * (c, 0, s, 0), written out: half the products of a full quaternion product.
+    const glm::quat& q = localRotation_;
+    localRotation_ = glm::normalize(
+        glm::quat(q.w * c - q.y * s, q.x * c - q.z * s, q.y * c + q.w * s, q.z * c + q.x * s));
+    Changed(true);
 }
 
 void Transform::LookAt(const glm::vec3& target, const glm::vec3& up) {
@@ -106,9 +122,16 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     glm::vec3 pos = Position();
     glm::quat rot = Rotation();
     glm::vec3 scale = LossyScale();
-    if (parent_) std::erase(parent_->children_, this);
+    const int watched = watchedBelow_;
+    if (parent_) {
+        if (watched) parent_->AddWatchedBelow(-watched);
+        std::erase(parent_->children_, this);
+    }
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) {
+        parent_->children_.push_back(this);
+        if (watched) parent_->AddWatchedBelow(watched);
+    }
     if (worldPositionStays) {
         SetPosition(pos);
         SetRotation(rot);
@@ -117,7 +140,28 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
             glm::vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
                       ps.z != 0 ? scale.z / ps.z : scale.z);
     }
+    Changed(false);
     owner_->OnParentChanged();
+}
+
+void Transform::AddWatch() {
+    ++watchedHere_;
+    AddWatchedBelow(1);
+}
+
+void Transform::RemoveWatch() {
+    if (watchedHere_ <= 0) return;
+    --watchedHere_;
+    AddWatchedBelow(-1);
+}
+
+void Transform::AddWatchedBelow(int delta) {
+    for (Transform* t = this; t; t = t->parent_) t->watchedBelow_ += delta;
+}
+
+void Transform::Report(bool ownRotationOnly) {
+    if (TransformWatcher* w = owner_->GetWorld().transformWatcher)
+        w->OnTransformChanged(*this, ownRotationOnly);
 }
 
 Transform* Transform::Find(std::string_view path) const {

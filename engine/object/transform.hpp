@@ -1,6 +1,17 @@
 // Transform: local position, rotation and scale of a scene object under its parent,
 // and the world-space views of them. Rotations are quaternions; Euler angles are in
 // degrees, applied in the order Z, X, Y (roll, pitch, yaw), y up, z forward, x right.
+//
+// Change tracking, for what caches world-space results (the physics' collider bounds):
+//   - every change of a transform's local values or parent stamps it with the next
+//     value of one process-wide clock, so a cache made at clock value T is still good
+//     while no transform up its parent chain has a stamp past T (ChangedSince);
+//   - a transform that something watches (a static collider indexed along the track,
+//     on itself or below it) reports each change to its world's TransformWatcher as it
+//     happens, so that the watcher hears of moves without scanning for them. A change
+//     of a root's own rotation is reported only when something below it is watched:
+//     it turns the object about its own origin, and the watchers' bounds do not change
+//     under that (see Physics).
 #pragma once
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -12,6 +23,16 @@
 namespace eng {
 
 class SceneObject;
+class Transform;
+
+// Hears of changes to watched transforms (see above).
+class TransformWatcher {
+public:
+    virtual ~TransformWatcher() = default;
+    // `t` (and so everything below it) moved, turned, was scaled or re-parented;
+    // `ownRotationOnly`: only its local rotation changed.
+    virtual void OnTransformChanged(Transform& t, bool ownRotationOnly) = 0;
+};
 
 glm::quat QuatFromEuler(const glm::vec3& degrees);
 glm::vec3 EulerFromQuat(const glm::quat& q);  // degrees, each in [0, 360)
@@ -29,13 +50,25 @@ public:
 
     // Local values.
     const glm::vec3& LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        Changed(false);
+    }
     const glm::quat& LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const glm::quat& q) {
+        localRotation_ = glm::normalize(q);
+        Changed(true);
+    }
     glm::vec3 LocalEulerAngles() const { return EulerFromQuat(localRotation_); }
-    void SetLocalEulerAngles(const glm::vec3& deg) { localRotation_ = QuatFromEuler(deg); }
+    void SetLocalEulerAngles(const glm::vec3& deg) {
+        localRotation_ = QuatFromEuler(deg);
+        Changed(true);
+    }
     const glm::vec3& LocalScale() const { return localScale_; }
-    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void SetLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        Changed(false);
+    }
 
     // World values.
     glm::vec3 Position() const;
@@ -59,6 +92,8 @@ public:
     void Translate(const glm::vec3& worldDelta) { SetPosition(Position() + worldDelta); }
     // Rotates by Euler angles (degrees) about the object's own axes.
     void Rotate(const glm::vec3& eulerDegrees);
+    // Rotates by `degrees` about the object's own y axis: one sine and cosine.
+    void RotateAboutLocalY(float degrees);
     void LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
 
     Transform* Parent() const { return parent_; }
@@ -69,7 +104,34 @@ public:
     Transform* Find(std::string_view childPath) const;  // "Child/Grandchild"
     bool IsChildOf(const Transform* ancestor) const;
 
+    // --- change tracking (see above) ---
+    static uint64_t Clock() { return clock_; }
+    // True when this transform or one above it changed after clock value `since`.
+    bool ChangedSince(uint64_t since) const {
+        for (const Transform* t = this; t; t = t->parent_)
+            if (t->stamp_ > since) return true;
+        return false;
+    }
+    // Watches this transform (and so the path up to its root) for `watcher`'s sake.
+    void AddWatch();
+    void RemoveWatch();
+    bool Watched() const { return watchedHere_ > 0; }
+    bool WatchedBelow() const { return watchedBelow_ > 0; }
+
 private:
+    void Changed(bool ownRotationOnly) {
+        stamp_ = ++clock_;
+        // Watched here or below; a root's own turn matters only to what is below it.
+        if (watchedBelow_ > 0 && (!ownRotationOnly || parent_ || watchedBelow_ > watchedHere_))
+            Report(ownRotationOnly);
+    }
+    void Report(bool ownRotationOnly);
+    void AddWatchedBelow(int delta);
+
+    static inline uint64_t clock_ = 0;
+    uint64_t stamp_ = 0;
+    int watchedHere_ = 0;   // watches on this transform
+    int watchedBelow_ = 0;  // on this transform and every one below it
     SceneObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;

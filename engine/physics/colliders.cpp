@@ -104,12 +104,27 @@ bool Collider::Overlaps(const Collider& other) const {
     return WorldBounds().Intersects(other.WorldBounds());
 }
 
+namespace {
+// A bound on |L v| for every unit v: the Frobenius norm of the linear part.
+float LinearReach(const Transform& t) {
+    const glm::mat3 l = WorldAffine(t).linear;
+    return std::sqrt(glm::dot(l[0], l[0]) + glm::dot(l[1], l[1]) + glm::dot(l[2], l[2]));
+}
+}  // namespace
+
 Bounds BoxCollider::WorldBounds() const {
-    WorldBox w = BoxOf(*this);
     Bounds b;
+    if (CachedBounds(b) && SameShape(center, size)) return b;
+    WorldBox w = BoxOf(*this);
     b.center = w.center;
     b.extents = glm::abs(w.edge[0]) + glm::abs(w.edge[1]) + glm::abs(w.edge[2]);
+    NoteShape(center, size);
+    CacheBounds(b);
     return b;
+}
+
+float BoxCollider::Reach() const {
+    return LinearReach(GetTransform()) * (glm::length(center) + 0.5f * glm::length(glm::abs(size)));
 }
 
 bool BoxCollider::Overlaps(const Collider& other) const {
@@ -127,9 +142,16 @@ float SphereCollider::WorldRadius() const {
 
 Bounds SphereCollider::WorldBounds() const {
     Bounds b;
+    if (CachedBounds(b) && SameShape(center, glm::vec3(radius))) return b;
     b.center = WorldCenter();
     b.extents = glm::vec3(WorldRadius());
+    NoteShape(center, glm::vec3(radius));
+    CacheBounds(b);
     return b;
+}
+
+float SphereCollider::Reach() const {
+    return LinearReach(GetTransform()) * glm::length(center) + WorldRadius();
 }
 
 bool SphereCollider::Overlaps(const Collider& other) const {

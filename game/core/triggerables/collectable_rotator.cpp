@@ -1,7 +1,5 @@
 #include "game/core/triggerables/collectable_rotator.hpp"
 
-#include <algorithm>
-
 #include "engine/loop/world.hpp"
 #include "game/core/triggerables/rotatable.hpp"
 
@@ -9,8 +7,13 @@ namespace Core::Triggerables {
 
 void CollectableRotator::OnCreate() {
     rotatables.clear();
-    for (Rotatable* r : GetWorld().FindObjectsOfType<Rotatable>())
-        if (r->IsActiveAndEnabled()) rotatables.emplace_back(r);
+    slots_.clear();
+    holes_ = 0;
+    for (Rotatable* r : GetWorld().FindObjectsOfType<Rotatable>()) {
+        if (!r->IsActiveAndEnabled() || slots_.count(r)) continue;
+        slots_[r] = rotatables.size();
+        rotatables.push_back({eng::Ref<Rotatable>(r), &r->GetTransform(), r->RotationVector()});
+    }
     Rotatable::OnDestroyed.Add(this, &CollectableRotator::OnRotatableDestroyed);
 }
 
@@ -19,14 +22,50 @@ void CollectableRotator::OnDestroy() {
 }
 
 void CollectableRotator::OnRotatableDestroyed(Rotatable* rotatable) {
-    std::erase_if(rotatables,
-                  [rotatable](const eng::Ref<Rotatable>& r) { return r.Get() == rotatable || !r; });
+    auto it = slots_.find(rotatable);
+    if (it == slots_.end()) return;
+    if (it->second < rotatables.size()) {
+        rotatables[it->second].rotatable.Reset();
+        ++holes_;
+    }
+    slots_.erase(it);
 }
 
 void CollectableRotator::Update() {
     const float dt = eng::GameTime::Delta();
-    for (const auto& ref : rotatables)
-        if (Rotatable* r = ref.Get()) r->GetTransform().Rotate(r->RotationVector() * dt);
+    // The entries are one array, the transforms and liveness tokens all over the heap:
+    // asking for those a few entries ahead hides most of the wait for memory.
+    constexpr size_t AHEAD = 8;
+    const size_t n = rotatables.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + AHEAD < n) {
+            const Entry& next = rotatables[i + AHEAD];
+            __builtin_prefetch(next.transform);
+            __builtin_prefetch(next.rotatable.LifeOf().get());
+        }
+        Entry& e = rotatables[i];
+        if (!e.rotatable) continue;
+        const glm::vec3 turn = e.rotationVector * dt;
+        if (turn.x == 0 && turn.z == 0)
+            e.transform->RotateAboutLocalY(turn.y);
+        else
+            e.transform->Rotate(turn);
+    }
+    // Closing the gaps moves entries, and so rewrites their places in the map: done
+    // when half the list is gaps, it costs a constant per destroyed Rotatable.
+    if (holes_ > 32 && holes_ * 2 > rotatables.size()) Compact();
+}
+
+void CollectableRotator::Compact() {
+    size_t kept = 0;
+    for (size_t i = 0; i < rotatables.size(); ++i) {
+        Rotatable* r = rotatables[i].rotatable.Get();
+        if (!r) continue;
+        if (kept != i) rotatables[kept] = std::move(rotatables[i]);
+        slots_[r] = kept++;
+    }
+    rotatables.resize(kept);
+    holes_ = 0;
 }
 
 }  // namespace Core::Triggerables

@@ -1,10 +1,22 @@
 // CollectableRotator: turns every Rotatable that was active in the scene when it was
 // created, each frame, until the Rotatable is destroyed.
+//
+// A track may hold thousands of pickups, so the list is kept cheap: each entry keeps
+// the transform it turns and its rotation vector (which a Rotatable never changes after
+// its creation), a destroyed Rotatable is found through a map and its entry
+// emptied in constant time, and the gaps are closed (keeping the list's order) once
+// they are half the list.
 #pragma once
+#include <glm/glm.hpp>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/object/component.hpp"
 #include "engine/object/ref.hpp"
+
+namespace eng {
+class Transform;
+}
 
 namespace Core::Triggerables {
 
@@ -12,16 +24,24 @@ class Rotatable;
 
 class CollectableRotator : public eng::Component {
 public:
-    size_t Count() const { return rotatables.size(); }
+    size_t Count() const { return rotatables.size() - holes_; }
 
     void OnCreate() override;
     void OnDestroy() override;
     void Update() override;
 
 private:
+    struct Entry {
+        eng::Ref<Rotatable> rotatable;  // empty once it has been destroyed
+        eng::Transform* transform;
+        glm::vec3 rotationVector;  // set once, on the Rotatable's creation
+    };
     void OnRotatableDestroyed(Rotatable* rotatable);
+    void Compact();
 
-    std::vector<eng::Ref<Rotatable>> rotatables;
+    std::vector<Entry> rotatables;
+    std::unordered_map<const Rotatable*, size_t> slots_;  // where each one is in the list
+    size_t holes_ = 0;
 };
 
 }  // namespace Core::Triggerables

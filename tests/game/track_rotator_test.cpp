@@ -1,0 +1,64 @@
+// The rotator's list on a long track: many pickups taken in any order leave it, the
+// rest keep spinning at their own speeds, including after the list closes its gaps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/core/triggerables/collectable_rotator.hpp"
+#include "game/core/triggerables/rotatable.hpp"
+#include "tests/game/track_fixture.hpp"
+
+using Core::Triggerables::CollectableRotator;
+using Core::Triggerables::Rotatable;
+
+namespace {
+
+class TrackRotator : public tracktest::TrackWorld {};
+
+float Yaw(const Rotatable& r) {
+    glm::vec3 f = r.GetTransform().LocalRotation() * glm::vec3(0, 0, 1);
+    return glm::degrees(std::atan2(f.x, f.z));
+}
+
+TEST_F(TrackRotator, TakenPickupsLeaveInAnyOrderAndTheRestSpinOn) {
+    std::string list;
+    for (int i = 0; i < 200; ++i)
+        list += std::string(i ? "," : "") +
+                R"({"prefab": "track/coin", "transform": {"position": [0, 0, )" +
+                std::to_string(10 + 2 * i) + "]}}";
+    std::vector<Rotatable*> coins;
+    for (eng::SceneObject* o : Build("[" + list + "]"))
+        coins.push_back(o->GetComponent<Rotatable>());
+    Build(R"([{"name": "Rotator", "components": {"CollectableRotator": {}}}])");
+    auto* rotator = Named("Rotator").at(0)->GetComponent<CollectableRotator>();
+    ASSERT_EQ(rotator->Count(), 200u);
+
+    // Three rounds of takings, from both ends and the middle; the second leaves more
+    // gaps than entries, so the list closes them.
+    std::vector<Rotatable*> kept = coins;
+    size_t taken = 0;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<Rotatable*> next;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if ((i + static_cast<size_t>(round)) % 3 != 0) {
+                next.push_back(kept[i]);
+                continue;
+            }
+            world->Destroy(&kept[i]->Owner());
+            ++taken;
+        }
+        kept = next;
+        Steps(1);
+        EXPECT_EQ(rotator->Count(), 200u - taken) << "round " << round;
+    }
+    // Those left turn at their own speeds from here on: 0.2 s more.
+    std::vector<float> before;
+    for (Rotatable* r : kept) before.push_back(Yaw(*r));
+    Steps(10);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        float turned = std::remainder(Yaw(*kept[i]) - before[i], 360.0f);
+        EXPECT_NEAR(turned, kept[i]->RotationSpeed() * 0.2f, 0.05f) << i;
+    }
+}
+
+}  // namespace
