@@ -61,4 +61,16 @@ TEST_F(TrackRotator, TakenPickupsLeaveInAnyOrderAndTheRestSpinOn) {
     }
 }
 
+TEST_F(TrackRotator, ARotatorWrittenBeforeItsPickupsSpinsThem) {
+    // One file: the rotator's OnCreate runs before the pickups' own, which draw the speeds.
+    auto roots = Build(R"([{"name": "Rotator", "components": {"CollectableRotator": {}}},
+                           {"prefab": "track/coin", "transform": {"position": [0, 0, 10]}}])");
+    ASSERT_EQ(roots.size(), 2u);
+    auto* coin = roots[1]->GetComponent<Rotatable>();
+    EXPECT_EQ(roots[0]->GetComponent<CollectableRotator>()->Count(), 1u);
+    Steps(10);
+    EXPECT_NEAR(Yaw(*coin), coin->RotationSpeed() * 0.2f, 0.05f);
+    EXPECT_GT(Yaw(*coin), 5.0f);
+}
+
 }  // namespace

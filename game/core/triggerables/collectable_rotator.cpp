@@ -12,7 +12,7 @@ void CollectableRotator::OnCreate() {
     for (Rotatable* r : GetWorld().FindObjectsOfType<Rotatable>()) {
         if (!r->IsActiveAndEnabled() || slots_.count(r)) continue;
         slots_[r] = rotatables.size();
-        rotatables.push_back({eng::Ref<Rotatable>(r), &r->GetTransform(), r->RotationVector()});
+        rotatables.push_back({eng::Ref<Rotatable>(r), r, &r->GetTransform()});
     }
     Rotatable::OnDestroyed.Add(this, &CollectableRotator::OnRotatableDestroyed);
 }
@@ -42,10 +42,14 @@ void CollectableRotator::Update() {
             const Entry& next = rotatables[i + AHEAD];
             __builtin_prefetch(next.transform);
             __builtin_prefetch(next.rotatable.LifeOf().get());
+            __builtin_prefetch(next.prefetch);
         }
         Entry& e = rotatables[i];
-        if (!e.rotatable) continue;
-        const glm::vec3 turn = e.rotationVector * dt;
+        // The vector is read each frame: a rotator made before its pickups in one file
+        // collects them before their own OnCreate has drawn their speeds.
+        const Rotatable* r = e.rotatable.Get();
+        if (!r) continue;
+        const glm::vec3 turn = r->RotationVector() * dt;
         if (turn.x == 0 && turn.z == 0)
             e.transform->RotateAboutLocalY(turn.y);
         else

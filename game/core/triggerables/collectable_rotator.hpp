@@ -2,12 +2,10 @@
 // created, each frame, until the Rotatable is destroyed.
 //
 // A track may hold thousands of pickups, so the list is kept cheap: each entry keeps
-// the transform it turns and its rotation vector (which a Rotatable never changes after
-// its creation), a destroyed Rotatable is found through a map and its entry
+// the transform it turns, a destroyed Rotatable is found through a map and its entry
 // emptied in constant time, and the gaps are closed (keeping the list's order) once
 // they are half the list.
 #pragma once
-#include <glm/glm.hpp>
 #include <unordered_map>
 #include <vector>
 
@@ -33,8 +31,8 @@ public:
 private:
     struct Entry {
         eng::Ref<Rotatable> rotatable;  // empty once it has been destroyed
+        const Rotatable* prefetch;      // the same, only ever prefetched, never read through
         eng::Transform* transform;
-        glm::vec3 rotationVector;  // set once, on the Rotatable's creation
     };
     void OnRotatableDestroyed(Rotatable* rotatable);
     void Compact();
