@@ -5,6 +5,7 @@
 #include "engine/particles/particles.hpp"
 #include "game/core/game_manager.hpp"
 #include "game/core/player.hpp"
+#include "game/core/triggerables/spawn_effect.hpp"
 
 namespace Core {
 
@@ -39,6 +40,8 @@ eng::Routine FireworkManager::PlayFireworksCoroutine() {
         cluster.Owner().SetActive(true);
         cluster.Play();
         eng::Trace::Emit("fireworks", {{"cluster", i}});
+        Triggerables::TraceEffect("firework", cluster.Owner().Name(),
+                                  cluster.GetTransform().Position());
         co_await eng::Seconds{delay};
     }
 }
@@ -49,6 +52,7 @@ void FireworkManager::OnWin(GameState state) {
     c.Owner().SetActive(true);
     c.Play();
     eng::Trace::Emit("confetti");
+    Triggerables::TraceEffect("confetti", c.Owner().Name(), c.GetTransform().Position());
 }
 
 }  // namespace Core

@@ -18,6 +18,7 @@
 #include "game/core/level_manager.hpp"
 #include "game/core/money_system.hpp"
 #include "game/core/triggerables/finish_line.hpp"
+#include "game/core/triggerables/spawn_effect.hpp"
 
 namespace Core {
 
@@ -129,7 +130,7 @@ void Player::TraceRun() {
     traceClock_ -= 1.0f;
     if (!eng::Trace::Active()) return;
     const glm::vec3 p = GetTransform().Position();
-    eng::Trace::Emit("player", {{"x", p.x}, {"z", p.z}, {"distance", distancePassed_}});
+    eng::Trace::Emit("player", {{"x", p.x}, {"y", p.y}, {"z", p.z}, {"distance", distancePassed_}});
 }
 
 // --- evolution ------------------------------------------------------------------------
@@ -278,6 +279,7 @@ void Player::PlayEffectOnPickUpCollectable(bool isPositiveCollectable, glm::vec3
         eng::Instantiate(prefab, eng::Placement{nullptr, collectablePos, glm::quat(1, 0, 0, 0)});
     if (!ps) return;
     GetWorld().DestroyAfter(&ps->Owner(), ps->duration + EFFECT_LINGER_SECONDS);
+    Triggerables::TraceEffect("gate", prefab.Name(), collectablePos);
 }
 
 eng::Routine Player::FinishCoroutine() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/log/trace.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/core/player.hpp"
@@ -72,10 +73,17 @@ void CurrentYearUI::CalculateStep(float evolutionRate) {
     if (updateYearRoutine.Running()) {
         StopRoutine(updateYearRoutine);
         updateYearRoutine = {};
-        yearText->text = newCurrent;
+        ShowYear(newCurrent);
     }
     updateYearRoutine =
         StartRoutine(AnimateText(DURATION_PER_YEAR, years.at(static_cast<size_t>(index))));
+}
+
+// Every change of the label is traced, with the year it shows now.
+void CurrentYearUI::ShowYear(const std::string& text) {
+    if (yearText->text == text) return;
+    yearText->text = text;
+    eng::Trace::Emit("year", {{"year", text}});
 }
 
 eng::Routine CurrentYearUI::AnimateText(float durationPerOne, std::string newText) {
@@ -86,17 +94,17 @@ eng::Routine CurrentYearUI::AnimateText(float durationPerOne, std::string newTex
     if (i >= 0 && target >= 0) {
         if (i < target) {
             for (; i <= target; ++i) {
-                yearText->text = allYears.at(static_cast<size_t>(i));
+                ShowYear(allYears.at(static_cast<size_t>(i)));
                 co_await eng::Seconds{durationPerOne};
             }
         } else if (i > target) {
             for (; i >= target; --i) {
-                yearText->text = allYears.at(static_cast<size_t>(i));
+                ShowYear(allYears.at(static_cast<size_t>(i)));
                 co_await eng::Seconds{durationPerOne};
             }
         }
     }
-    yearText->text = newText;
+    ShowYear(newText);
     newCurrent = newText;
     updateYearRoutine = {};
 }

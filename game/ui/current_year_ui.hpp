@@ -53,6 +53,7 @@ private:
     void CalculateStep(float evolutionRate);
     void UpdateFormData();
     eng::Routine AnimateText(float durationPerOne, std::string newText);
+    void ShowYear(const std::string& text);
     const std::vector<std::string>& CurrentYears() const;
     int PositionInAllYears(const std::string& year) const;
 

@@ -82,6 +82,14 @@ TEST_F(TrackFireworks, TheFirstKissFiresEveryClusterInTurnAndASecondKissNothing)
         EXPECT_EQ(fired[i]["cluster"], i);
         EXPECT_TRUE(Shown(i));
     }
+    // Each cluster is an effect line too, named and placed as in the level.
+    auto effects = trace.Of("effect");
+    ASSERT_EQ(effects.size(), 4u);
+    for (size_t i = 0; i < effects.size(); ++i) {
+        EXPECT_EQ(effects[i]["kind"], "firework");
+        EXPECT_EQ(effects[i]["prefab"], clusters[i]->Owner().Name());
+        EXPECT_FLOAT_EQ(effects[i]["z"].get<float>(), clusters[i]->GetTransform().Position().z);
+    }
     EXPECT_FALSE(fireworks->Firing());
 
     player->OnStartKissing.Raise();

@@ -22,6 +22,22 @@ protected:
     }
 };
 
+namespace {
+
+// The one effect line of a trace: its kind, its template and where it started.
+void ExpectOneEffect(const eng::TraceCapture& trace, const char* kind, const char* prefab,
+                     glm::vec3 at) {
+    auto lines = trace.Of("effect");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["kind"], kind);
+    EXPECT_EQ(lines[0]["prefab"], prefab);
+    glm::vec3 traced(lines[0]["x"].get<float>(), lines[0]["y"].get<float>(),
+                     lines[0]["z"].get<float>());
+    EXPECT_NEAR(glm::distance(traced, at), 0, 1e-4);
+}
+
+}  // namespace
+
 TEST_F(TrackPickups, ACoinPaysOneCoinOnceAndBursts) {
     Core::MoneySystem::Instance()->SetMoney(41);
     eng::SceneObject* coin = Place("track/coin", {1, 0, 10});
@@ -48,6 +64,7 @@ TEST_F(TrackPickups, ACoinPaysOneCoinOnceAndBursts) {
     auto* ps = effects[0]->GetComponent<eng::ParticleSystem>();
     ASSERT_NE(ps, nullptr);
     EXPECT_TRUE(ps->IsRunning()) << "started by the coin: the effect does not play by itself";
+    ExpectOneEffect(trace, "pickup", "effects/coin", {1, 1, 10});
 
     // Gone after its main duration and the linger time.
     eng::Ref<eng::SceneObject> fxRef(effects[0]);
@@ -64,12 +81,17 @@ TEST_F(TrackPickups, AClockChangesTheRateOnceEvenWhenItKills) {
         float rate;
         GameState state;
         const char* effect;
+        const char* effectPrefab;
     };
     const Case cases[] = {
-        {"track/clock_up", 0.25f, 0.32f, GameState::Start, "PositivePickupEffect"},
-        {"track/clock_up", 0.99f, 1.0f, GameState::Start, "PositivePickupEffect"},
-        {"track/clock_down", 0.25f, 0.18f, GameState::Start, "NegativePickupEffect"},
-        {"track/clock_down", 0.05f, 0.0f, GameState::Lose, "NegativePickupEffect"},
+        {"track/clock_up", 0.25f, 0.32f, GameState::Start, "PositivePickupEffect",
+         "effects/pickup_positive"},
+        {"track/clock_up", 0.99f, 1.0f, GameState::Start, "PositivePickupEffect",
+         "effects/pickup_positive"},
+        {"track/clock_down", 0.25f, 0.18f, GameState::Start, "NegativePickupEffect",
+         "effects/pickup_negative"},
+        {"track/clock_down", 0.05f, 0.0f, GameState::Lose, "NegativePickupEffect",
+         "effects/pickup_negative"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.prefab) + " from " + std::to_string(c.startRate));
@@ -78,6 +100,7 @@ TEST_F(TrackPickups, AClockChangesTheRateOnceEvenWhenItKills) {
         Core::Player* p = SpawnPlayer();
         ASSERT_TRUE(clock && p);
         p->SetEvolutionRate(c.startRate);
+        eng::TraceCapture trace;
         MoveTo(p, {0, 0, 10}, 3);
         EXPECT_FLOAT_EQ(p->EvolutionRate(), c.rate);
         EXPECT_EQ(State(), c.state);
@@ -87,6 +110,7 @@ TEST_F(TrackPickups, AClockChangesTheRateOnceEvenWhenItKills) {
         EXPECT_NEAR(glm::distance(effects[0]->GetTransform().Position(), glm::vec3(0, 2, 10)), 0,
                     1e-4);
         EXPECT_EQ(HapticCount(HapticKind::Light), 1);
+        ExpectOneEffect(trace, "gate", c.effectPrefab, {0, 2, 10});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/log/trace.hpp"
 #include "game/core/player.hpp"
 #include "game/ui/current_year_ui.hpp"
 #include "tests/game/ui_fixture.hpp"
@@ -81,6 +82,7 @@ TEST(UiYear, CountsThroughEveryYearBetweenOnePerStep) {
     ASSERT_EQ(y.Label(), "C1");  // position 5 of all years
     const float dt = 1.0f / 400;
     double start = y.w.world.time.time;
+    eng::TraceCapture trace;
     y.player->SetEvolutionRate(0.51f);  // K0, position 12
     std::vector<std::pair<double, std::string>> shown{{0.0, y.Label()}};
     double endedAt = -1;
@@ -97,16 +99,24 @@ TEST(UiYear, CountsThroughEveryYearBetweenOnePerStep) {
         EXPECT_NEAR(shown[k].first, 0.075 * static_cast<double>(k), dt + 1e-6);
     }
     EXPECT_NEAR(endedAt, 0.6, dt + 1e-6);
+    // The trace has each change of the label, once: not the first write of the year shown.
+    std::vector<std::string> traced;
+    for (const auto& e : trace.Of("year")) traced.push_back(e["year"]);
+    EXPECT_EQ(traced, std::vector<std::string>(expected + 1, expected + 8));
 }
 
 TEST(UiYear, ANewYearDuringACountJumpsThereAtOnce) {
     YearWorld y;
     y.Finish();
     y.player->SetEvolutionRate(0.95f);
-    y.w.Step(0.2f);
+    y.w.Step(0.3f);
     ASSERT_TRUE(y.year->Counting());
+    ASSERT_EQ(y.Label(), "L0");
+    eng::TraceCapture trace;
     y.player->SetEvolutionRate(0.3f);
     EXPECT_EQ(y.Label(), "C3");
+    ASSERT_EQ(trace.Of("year").size(), 1u);
+    EXPECT_EQ(trace.Of("year")[0]["year"], "C3");
     EXPECT_FALSE(y.year->Counting());
 }
 

@@ -1,5 +1,6 @@
 #include "game/core/triggerables/spawn_effect.hpp"
 
+#include "engine/log/trace.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/particles/particles.hpp"
 
@@ -11,7 +12,17 @@ eng::ParticleSystem* SpawnEffect(const eng::PrefabRef<eng::ParticleSystem>& pref
     if (!ps) return nullptr;
     ps->Play();
     eng::World::Current().DestroyAfter(&ps->Owner(), ps->duration + EFFECT_LINGER_SECONDS);
+    TraceEffect("pickup", prefab.Name(), position);
     return ps;
+}
+
+void TraceEffect(const char* kind, const std::string& prefab, const glm::vec3& position) {
+    if (!eng::Trace::Active()) return;
+    eng::Trace::Emit("effect", {{"kind", kind},
+                                {"prefab", prefab},
+                                {"x", position.x},
+                                {"y", position.y},
+                                {"z", position.z}});
 }
 
 }  // namespace Core::Triggerables

@@ -21,4 +21,8 @@ constexpr float EFFECT_LINGER_SECONDS = 0.4f;
 eng::ParticleSystem* SpawnEffect(const eng::PrefabRef<eng::ParticleSystem>& prefab,
                                  const glm::vec3& position, const glm::quat& rotation);
 
+// The trace line of an effect that starts: what kind ("pickup", "gate", "firework",
+// "confetti"), which template or object, and where.
+void TraceEffect(const char* kind, const std::string& prefab, const glm::vec3& position);
+
 }  // namespace Core::Triggerables
