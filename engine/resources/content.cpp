@@ -78,8 +78,13 @@ std::string ContentStore::DefaultRoot() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (fs::path candidate :
-             {exe.parent_path() / "content", exe.parent_path() / "../../content"}) {
+        // Next to the binary, where an installed game keeps it (cmake --install, the .deb),
+        // then the source tree's, two levels above build/<preset>/.
+        for (fs::path candidate : {exe.parent_path() / "content",
+#ifdef ERADASH_INSTALLED_CONTENT
+                                   exe.parent_path() / ERADASH_INSTALLED_CONTENT,
+#endif
+                                   exe.parent_path() / "../../content"}) {
             if (fs::is_regular_file(candidate / "build_list.json", ec))
                 return fs::weakly_canonical(candidate).string();
         }

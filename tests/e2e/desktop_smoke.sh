@@ -4,19 +4,21 @@
 # picture shows something, that they differ, that the game exits cleanly and that it
 # wrote its stored settings on quit.
 #   bash desktop_smoke.sh <eradash binary> <source dir>
-# Skips (exit 0) where there is no Xvfb or the binary has no desktop backend.
+# Skips where there is no Xvfb or the binary has no desktop backend (fails instead under
+# CI=true: see lib/missing_tool.bash).
 set -euo pipefail
 bin=${1:?eradash binary}
 src=${2:?source dir}
 png="python3 $src/tests/e2e/png_stats.py"
+source "$src/tests/e2e/lib/missing_tool.bash"
 
 if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "desktop smoke test skipped: Xvfb is not installed"
-  exit 0
+  missing_tool "Xvfb is not installed, so the game cannot open a window here" \
+    "sudo apt-get install -y xvfb xauth (or scripts/deps --install)"
 fi
 if ! "$bin" --help 2>/dev/null | grep -q -- "--screenshot"; then
-  echo "desktop smoke test skipped: this eradash has no desktop backend"
-  exit 0
+  missing_tool "this eradash has no desktop backend" \
+    "sudo apt-get install -y libsdl2-dev libopenal-dev libgles-dev, then rebuild"
 fi
 
 work=$(mktemp -d)
@@ -79,6 +81,26 @@ for pair in "intro play" "play ending" "intro ending"; do
   if awk "BEGIN{exit !($d < 3)}"; then echo "FAIL: $1 and $2 look the same"; fail=1; fi
 done
 
+# Escape during the run holds the game under the pause overlay: two pictures 60 frames
+# apart are the same picture, and not the running game's.
+cat >"$work/pause.json" <<'JSON'
+[{"t": 5.6, "tap": [270, 480]}, {"t": 9.0, "key": "Escape", "until": 9.05}]
+JSON
+for n in 600 660; do
+  if ! "$bin" --scene "Level 1" --seed 7 --input "$work/pause.json" --touch --window 540x960 \
+      --data-dir "$work/data-pause$n" --frames "$n" --screenshot "$work/pause$n.png" \
+      >"$work/pause$n.out" 2>"$work/pause$n.log"; then
+    echo "FAIL: pause: eradash exited with an error"; cat "$work/pause$n.log"; fail=1
+  fi
+done
+if [ -s "$work/pause600.png" ] && [ -s "$work/pause660.png" ]; then
+  held=$($png diff "$work/pause600.png" "$work/pause660.png")
+  apart=$($png diff "$work/pause600.png" "$work/play.png")
+  echo "pause: difference while held $held, from the running game $apart"
+  if awk "BEGIN{exit !($held > 0.01)}"; then echo "FAIL: the paused game moved"; fail=1; fi
+  if awk "BEGIN{exit !($apart < 3)}"; then echo "FAIL: the pause shows no overlay"; fail=1; fi
+fi
+
 # A missing display is reported in one line, with the way out.
 if env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --data-dir "$work/nodisplay" --frames 5 >"$work/nodisplay.out" 2>"$work/nodisplay.log"; then
   echo "FAIL: without a display eradash claimed success"; fail=1
@@ -89,6 +111,6 @@ else
   fi
 fi
 
-if [ -n "${ERADASH_SHOTS:-}" ]; then cp "$work"/{intro,play,ending}.png "$ERADASH_SHOTS"/; fi
+if [ -n "${ERADASH_SHOTS:-}" ]; then cp "$work"/{intro,play,ending,pause600}.png "$ERADASH_SHOTS"/; fi
 [ "$fail" = 0 ] && echo "desktop smoke test passed"
 exit "$fail"

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # The web build played in headless Chromium on a phone-sized screen with touch (see
 # tests/web/browser.test.js). Builds the web version first when it is missing or out of
-# date. Skips (exit 0) on a machine without Emscripten or Chromium.
+# date. Skips on a machine without Emscripten or Chromium (fails instead under CI=true:
+# see lib/missing_tool.bash).
 # Arguments (from CTest): <native binary, unused> <source folder>
 set -euo pipefail
 src=${2:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$src"
+source tests/e2e/lib/missing_tool.bash
 for tool in emcc chromium node npm; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed, so the web build cannot be tested in a browser" \
-            "(scripts/deps --install brings emscripten and chromium)"
-        exit 0
+        case "$tool" in
+            emcc) package=emscripten ;;
+            chromium) package=chromium ;;
+            *) package="nodejs npm" ;;
+        esac
+        missing_tool "$tool is not installed, so the web build cannot be tested in a browser" \
+            "sudo apt-get install -y $package (or scripts/deps --install)"
     fi
 done
 echo "building the web version (scripts/web-build)"

@@ -10,6 +10,7 @@
 
 #include "engine/input/input.hpp"
 #include "engine/render/render.hpp"
+#include "tests/engine/missing_tool.hpp"
 #include "tests/engine/private_display.hpp"
 
 namespace {
@@ -79,7 +80,7 @@ public:
 TEST(Desktop, FocusLossPausesTheGameAndClosingQuits) {
     eng::test::PrivateDisplay display;
     std::string why;
-    if (!display.Start(why)) GTEST_SKIP() << why;
+    if (!display.Start(why)) ERADASH_MISSING_TOOL(why, ERADASH_INSTALL_XVFB);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
 
     eng::World world;

@@ -13,6 +13,7 @@
 #include "engine/loop/world.hpp"
 #include "engine/render/gl/gl_backend.hpp"
 #include "engine/render/render.hpp"
+#include "tests/engine/missing_tool.hpp"
 #include "tests/engine/private_display.hpp"
 
 namespace eng::test {
@@ -21,8 +22,9 @@ class GlContext : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        if (!display_.Start(why)) GTEST_SKIP() << why;
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
+        if (!display_.Start(why)) ERADASH_MISSING_TOOL(why, ERADASH_INSTALL_XVFB);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            ERADASH_MISSING_TOOL(std::string("no video: ") + SDL_GetError(), ERADASH_INSTALL_XVFB);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

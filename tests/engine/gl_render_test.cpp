@@ -242,7 +242,7 @@ TEST_F(GlContext, DrawsTextUprightInsideItsRectangle) {
     if (FILE* f = std::fopen(font.c_str(), "rb"))
         std::fclose(f);
     else
-        GTEST_SKIP() << "no DejaVu font installed";
+        ERADASH_MISSING_TOOL("no DejaVu font installed", ERADASH_INSTALL_FONT);
     struct Case {
         const char* alignment;
         bool left;  // the ink sits in the left half
