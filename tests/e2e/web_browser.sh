@@ -8,17 +8,7 @@ set -euo pipefail
 src=${2:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$src"
 source tests/e2e/lib/missing_tool.bash
-for tool in emcc chromium node npm; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        case "$tool" in
-            emcc) package=emscripten ;;
-            chromium) package=chromium ;;
-            *) package="nodejs npm" ;;
-        esac
-        missing_tool "$tool is not installed, so the web build cannot be tested in a browser" \
-            "sudo apt-get install -y $package (or scripts/deps --install)"
-    fi
-done
+need_web_tools
 echo "building the web version (scripts/web-build)"
 scripts/web-build --quiet
 node web/tools/make-site.js --sizes build/web/site | tail -1

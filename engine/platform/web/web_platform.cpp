@@ -16,6 +16,7 @@
 #include "engine/input/finger_numbers.hpp"
 #include "engine/input/input.hpp"
 #include "engine/log/log.hpp"
+#include "engine/platform/pause.hpp"
 #include "engine/platform/platform_info.hpp"
 #include "engine/platform/sdl/openal_audio.hpp"
 #include "engine/platform/web/web_haptics.hpp"
@@ -178,7 +179,7 @@ int MapButton(unsigned short b) {
 class WebApp {
 public:
     WebApp(World& world, const WebOptions& options)
-        : world_(world), options_(options), input_(world.Get<Input>()) {}
+        : world_(world), options_(options), input_(world.Get<Input>()), hold_(world) {}
     void Start(WebBoot boot);
     void Frame();
     void PageHide();
@@ -197,6 +198,8 @@ private:
     void RegisterCallbacks();
     void RefreshSize();
     void SetAway(bool away);
+    void SetPaused(bool paused);
+    void Held(bool changed);
     glm::vec2 ToPixels(long x, long y) const;
     int FingerFor(long id, bool create);
 
@@ -218,12 +221,13 @@ private:
     glm::ivec2 pixels_{0};
     glm::dvec2 css_{1};
     double previousMs_ = 0;
-    bool away_ = false, contextLost_ = false, readyTold_ = false, stopped_ = false;
+    bool contextLost_ = false, readyTold_ = false, stopped_ = false;
     bool audioStarted_ = false;
     bool booted_ = false;       // the game's boot has run
     bool running_ = false;      // start-up is over: the frames run
     FingerNumbers fingers_;     // the platform's touch ids -> the engine's fingers
     unsigned buttonsHeld_ = 0;  // engine mouse buttons down on the canvas
+    PauseControl hold_;         // the hidden page and the player's pause (Escape)
 };
 
 void Loop(void* app) { static_cast<WebApp*>(app)->Frame(); }
@@ -330,7 +334,7 @@ void WebApp::SoundStep(void* user) {
     auto* app = static_cast<WebApp*>(user);
     if (app->stopped_) return;
     std::shared_ptr<const AudioClip> next;
-    if (!app->away_) {
+    if (!app->hold_.Away()) {
         auto& audio = app->world_.Get<Audio>();
         static const std::vector<VoiceState> NONE;
         const NullAudioBackend* silent = audio.Null();
@@ -423,24 +427,35 @@ int WebApp::FingerFor(long id, bool create) {
 }
 
 void WebApp::SetAway(bool away) {
-    if (away == away_) return;
-    away_ = away;
-    if (away) {
-        input_.ReleaseAll();
+    if (away == hold_.Away()) return;
+    Held(hold_.SetAway(away));
+}
+
+void WebApp::SetPaused(bool paused) { Held(hold_.SetPaused(paused)); }
+
+// After a change of the hold: fingers and buttons start afresh, the sound follows, and the
+// clock starts again from the moment the game does.
+void WebApp::Held(bool changed) {
+    if (hold_.Held()) {
         fingers_.Clear();
         buttonsHeld_ = 0;
     }
-    eradash_set_audio_running(away ? 0 : 1);
-    world_.RaiseBackground(away);
-    // The clock starts again from the moment the page is back.
+    if (changed) eradash_set_audio_running(hold_.Held() ? 0 : 1);
     previousMs_ = emscripten_get_now();
 }
 
 void WebApp::Frame() {
     if (stopped_) return;
     double now = emscripten_get_now();
-    if (away_ || contextLost_) {
+    if (hold_.Away() || contextLost_) {
         previousMs_ = now;
+        return;
+    }
+    if (hold_.Paused()) {
+        // The scene as it stood, under the pause overlay; no game code runs.
+        previousMs_ = now;
+        RefreshSize();
+        if (backend_) hold_.DrawStill();
         return;
     }
     double dt = std::clamp((now - previousMs_) / 1000.0, 0.0, MAX_FRAME);
@@ -451,6 +466,7 @@ void WebApp::Frame() {
     } catch (const std::exception& e) {
         Log::Error(std::string("frame failed: ") + e.what());
     }
+    if (hold_.PauseAsked()) SetPaused(true);
     if (!readyTold_) {
         readyTold_ = true;
         eradash_page_ready();
@@ -471,6 +487,11 @@ void WebApp::PageHide() {
 
 EM_BOOL WebApp::OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
     auto* app = static_cast<WebApp*>(user);
+    if (app->hold_.Paused()) {
+        // A finger going down resumes; the game hears nothing of it.
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) app->SetPaused(false);
+        return EM_TRUE;
+    }
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
@@ -494,6 +515,12 @@ EM_BOOL WebApp::OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
 
 EM_BOOL WebApp::OnKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
     auto* app = static_cast<WebApp*>(user);
+    if (app->hold_.Paused()) {
+        if (e->ctrlKey || e->metaKey || e->altKey) return EM_FALSE;
+        // Any key resumes, and goes no further.
+        if (type == EMSCRIPTEN_EVENT_KEYDOWN && !e->repeat) app->SetPaused(false);
+        return EM_TRUE;
+    }
     auto key = MapCode(e->code);
     if (!key) return EM_FALSE;
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
@@ -511,6 +538,13 @@ EM_BOOL WebApp::OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
     auto* app = static_cast<WebApp*>(user);
     glm::vec2 pos = app->ToPixels(e->targetX, e->targetY);
     int b = MapButton(e->button);
+    if (app->hold_.Paused()) {
+        if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && b >= 0) {
+            app->SetPaused(false);
+            return EM_TRUE;
+        }
+        return EM_FALSE;
+    }
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (b < 0) return EM_FALSE;

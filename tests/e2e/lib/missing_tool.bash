@@ -13,3 +13,19 @@ missing_tool() {
   echo "SKIP: $why ($install)"
   exit 77
 }
+
+# The browser tests' tools: Emscripten to build the web version, Chromium and Node.js to
+# play it.
+need_web_tools() {
+  local tool package
+  for tool in emcc chromium node npm; do
+    command -v "$tool" >/dev/null 2>&1 && continue
+    case "$tool" in
+      emcc) package=emscripten ;;
+      chromium) package=chromium ;;
+      *) package="nodejs npm" ;;
+    esac
+    missing_tool "$tool is not installed, so the web build cannot be tested in a browser" \
+      "sudo apt-get install -y $package (or scripts/deps --install)"
+  done
+}
