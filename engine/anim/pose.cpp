@@ -119,20 +119,21 @@ void PoseBinding::Write(PoseSource to, PoseSource from, float weight, float sett
 }
 
 void CheckTrackPaths(const Transform& root, const std::vector<AnimClip>& clips, bool rootAllowed,
-                     const std::string& file, const std::string& who, Problems& problems) {
+                     const std::string& clipFile, const std::string& file, const std::string& path,
+                     Problems& problems) {
+    const std::string who = root.Object().Name();
     for (size_t c = 0; c < clips.size(); ++c)
         for (size_t t = 0; t < clips[c].tracks.size(); ++t) {
             const AnimTrack& track = clips[c].tracks[t];
-            const std::string at =
-                "/clips/" + std::to_string(c) + "/tracks/" + std::to_string(t) + "/path";
-            const std::string head =
-                "clip \"" + clips[c].name + "\", track \"" + track.path + "\": ";
+            const std::string head = clipFile + ": /clips/" + std::to_string(c) + "/tracks/" +
+                                     std::to_string(t) + "/path: clip \"" + clips[c].name +
+                                     "\", track \"" + track.path + "\": ";
             if (track.path.empty() && !rootAllowed)
-                problems.Add(file, at,
+                problems.Add(file, path,
                              head + "names the animated object \"" + who +
                                  "\" itself; its clips move only its children");
             else if (!root.Find(track.path))
-                problems.Add(file, at, head + "no such object under \"" + who + "\"");
+                problems.Add(file, path, head + "no such object under \"" + who + "\"");
         }
 }
 

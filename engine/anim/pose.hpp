@@ -53,10 +53,12 @@ private:
     size_t clipCount_ = 0;
 };
 
-// The path problems of `clips` under `root` (a track that names no object, or the
-// animated object itself where that is not allowed), each as `file:
-// /clips/<c>/tracks/<t>/path: message`, the message naming the clip, the track and `who`.
+// The path problems of `clips` (from controller file `clipFile`) under `root`: a track
+// that names no object, or the animated object itself where that is not allowed. Each is
+// added at `file`, `path` (where the animated object sits) with the message
+// `<clipFile>: /clips/<c>/tracks/<t>/path: clip "...", track "...": ...`.
 void CheckTrackPaths(const Transform& root, const std::vector<AnimClip>& clips, bool rootAllowed,
-                     const std::string& file, const std::string& who, Problems& problems);
+                     const std::string& clipFile, const std::string& file, const std::string& path,
+                     Problems& problems);
 
 }  // namespace eng

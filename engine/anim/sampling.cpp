@@ -41,20 +41,21 @@ void AnimationPhase::Run() {
 void CheckAnimationPaths(const BuildResult& built, Problems& problems) {
     // One report per controller and rig, however many animators share them.
     std::set<std::pair<const AnimatorController*, const Transform*>> seen;
-    auto check = [&](const AnimatorController* c, const Transform& root, bool rootAllowed) {
+    auto check = [&](const AnimatorController* c, const Transform& root, const SceneObject& owner,
+                     const char* component, bool rootAllowed) {
         if (!c || !seen.insert({c, &root}).second) return;
-        CheckTrackPaths(root, c->clips, rootAllowed, "anim/" + c->name + ".json",
-                        root.Object().Name(), problems);
+        CheckTrackPaths(root, c->clips, rootAllowed, "anim/" + c->name + ".json", built.file,
+                        built.PathOf(owner) + "/components/" + component, problems);
     };
     for (const Animator* a : built.ComponentsOfType<Animator>())
-        check(a->Controller(), a->RigRoot(), false);
+        check(a->Controller(), a->RigRoot(), a->Owner(), "Animator", false);
     for (const SimpleAnimation* s : built.ComponentsOfType<SimpleAnimation>()) {
         const AnimatorController* c = s->controller.Get();
         if (!c) continue;
         if (!c->FindClip(s->clip))
             problems.Add(built.file, built.PathOf(s->Owner()) + "/components/SimpleAnimation/clip",
                          "controller \"" + c->name + "\" has no clip \"" + s->clip + "\"");
-        check(c, s->GetTransform(), true);
+        check(c, s->GetTransform(), s->Owner(), "SimpleAnimation", true);
     }
 }
 

@@ -25,6 +25,17 @@ void FormShape::SetPulsationValue(float value) const {
     if (!Renderer)
         throw eng::NullReference("form " + eng::EnumName(evolutionForm) + " has no renderer");
     Renderer->GetMaterial().SetFloat(PulsationValue(), value);
+    if (!followersFound) {
+        followersFound = true;
+        for (const auto& o : Objects) {
+            if (!o) continue;
+            for (auto* r : o->GetComponentsInChildren<eng::MeshRenderer>(true))
+                if (r != Renderer.Get() && r->material.shader == "dissolve")
+                    followers.emplace_back(r);
+        }
+    }
+    for (const auto& r : followers)
+        if (auto* m = r.Get()) m->GetMaterial().SetFloat(PulsationValue(), value);
 }
 
 void FormShape::TurnActive(bool active) const {

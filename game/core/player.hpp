@@ -32,11 +32,15 @@ class FinishLine;
 }
 
 // One form's meshes: element 0 of Objects is the main mesh; Renderer carries the
-// dissolve parameter.
+// dissolve parameter, and every other dissolving mesh under Objects follows it, so a
+// jointed figure dissolves whole.
 struct FormShape {
     EvolutionForm evolutionForm = EvolutionForm::Ape;
     std::vector<eng::Ref<eng::SceneObject>> Objects;
     eng::Ref<eng::MeshRenderer> Renderer;
+    // The other dissolving meshes, gathered at the first dissolve.
+    mutable std::vector<eng::Ref<eng::MeshRenderer>> followers;
+    mutable bool followersFound = false;
 
     static int PulsationValue();  // the id of "DissolveAmount"
     eng::SceneObject* MainMesh() const;

@@ -363,14 +363,18 @@ TEST(AnimationChecks, ATrackNamingNoObjectOrTheAnimatedObjectItselfIsReported) {
     eng::CheckAnimationPaths(built, problems);
     EXPECT_EQ(
         problems.Report(),
-        "anim/limbs.json: /clips/0/tracks/1/path: clip \"Swing\", track \"Body/Tail\": no such "
-        "object under \"Model\"\n"
-        "anim/limbs.json: /clips/0/tracks/2/path: clip \"Swing\", track \"\": names the animated "
-        "object \"Model\" itself; its clips move only its children\n"
-        "anim/limbs.json: /clips/0/tracks/2/path: clip \"Swing\", track \"\": names the animated "
-        "object \"Rigged\" itself; its clips move only its children\n"
-        "anim/flag.json: /clips/0/tracks/1/path: clip \"Wave\", track \"Cloth\": no such object "
-        "under \"Flag\"\n"
+        "scenes/test.json: /objects/0/components/Animator: anim/limbs.json: "
+        "/clips/0/tracks/1/path: clip \"Swing\", track \"Body/Tail\": no such object under "
+        "\"Model\"\n"
+        "scenes/test.json: /objects/0/components/Animator: anim/limbs.json: "
+        "/clips/0/tracks/2/path: clip \"Swing\", track \"\": names the animated object "
+        "\"Model\" itself; its clips move only its children\n"
+        "scenes/test.json: /objects/1/children/1/components/Animator: anim/limbs.json: "
+        "/clips/0/tracks/2/path: clip \"Swing\", track \"\": names the animated object "
+        "\"Rigged\" itself; its clips move only its children\n"
+        "scenes/test.json: /objects/2/components/SimpleAnimation: anim/flag.json: "
+        "/clips/0/tracks/1/path: clip \"Wave\", track \"Cloth\": no such object under "
+        "\"Flag\"\n"
         "scenes/test.json: /objects/3/components/SimpleAnimation/clip: controller \"flag\" has no "
         "clip \"Flap\"\n");
 }
