@@ -24,6 +24,7 @@
 #include "game/tools/level_map.hpp"
 #include "game/tools/live_reload.hpp"
 #include "game/tools/start_at.hpp"
+#include "game/tools/sound_render.hpp"
 #include "game/tools/validate.hpp"
 
 namespace fs = std::filesystem;
@@ -218,6 +219,12 @@ int main(int argc, char** argv) {
     map->add_option("--seed", mapOptions.seed, "Seed of the gate pairs' sides (default 1)");
     map->add_option("--scale", mapOptions.pixelsPerUnit, "Pixels per unit of track (default 12)")
         ->check(CLI::Range(2, 64));
+    std::vector<std::string> soundClips;
+    std::string soundDir = "build/sound";
+    auto* sound = app.add_subcommand(
+        "sound", "Render sound clips to WAV files and waveform/spectrum PNGs, with their measures");
+    sound->add_option("clips", soundClips, "Clip names (default: every clip of content/audio)");
+    sound->add_option("--out", soundDir, "Folder for the files (default build/sound)");
     CLI11_PARSE(app, argc, argv);
 
     if (*validate) return RunValidate(validateDir);
@@ -227,6 +234,7 @@ int main(int argc, char** argv) {
         mapOptions.contentDir = contentDir;
         return Game::RunMap(mapOptions, mapOutput);
     }
+    if (*sound) return Game::RunSound(soundClips, soundDir);
     if (watchPoll) watch = true;
     eng::Log::SetStderrLevel(logLevel == "debug"   ? eng::LogLevel::Debug
                              : logLevel == "info"  ? eng::LogLevel::Info

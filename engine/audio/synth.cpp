@@ -8,63 +8,24 @@
 #include <set>
 #include <sstream>
 
+#include "engine/audio/synth_voice.hpp"
 #include "engine/data/codec.hpp"
 
 namespace eng {
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
 // Upper bound of samples written while synthesising one clip (notes times their
 // lengths), so that no file can make loading take minutes.
 constexpr double MAX_RENDER_SAMPLES = 60e6;
 
-enum class Wave { Sine, Square, Triangle, Saw, Noise };
+using synth::Envelope;
+using synth::Note;
+using synth::Voice;
+using synth::Wave;
+
 const char* const WAVE_NAMES[] = {"sine", "square", "triangle", "saw", "noise"};
-
-struct Envelope {
-    double attack = 0.005, decay = 0.05, sustain = 0.8, release = 0.05;
-
-    // Level at `t` seconds into a note held for `gate` seconds.
-    double LevelHeld(double t) const {
-        if (t < attack) return t / attack;
-        if (t < attack + decay) return 1.0 - (1.0 - sustain) * (t - attack) / decay;
-        return sustain;
-    }
-    double Level(double t, double gate) const {
-        if (t < gate) return LevelHeld(t);
-        if (release <= 0) return 0;
-        double l = LevelHeld(gate) * (1.0 - (t - gate) / release);
-        return l > 0 ? l : 0;
-    }
-};
-
-struct Note {
-    double start;  // seconds
-    double gate;   // seconds held
-    double frequency;
-};
-
-struct Voice {
-    Wave wave = Wave::Sine;
-    double volume = 0.5;
-    double duty = 0.5;
-    double sweep = 0;  // semitones over the held part
-    uint32_t seed = 1;
-    Envelope envelope;
-    std::vector<Note> notes;
-};
-
-// A small deterministic generator for noise (the same on every platform).
-struct NoiseSource {
-    uint32_t state;
-    double Next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<double>(state) / 2147483647.5 - 1.0;
-    }
-};
+const char* const FILTER_NAMES[] = {"lowpass", "highpass", "bandpass"};
 
 class Reader {
 public:
@@ -174,15 +135,65 @@ void ReadEnvelope(Reader& r, const Json& obj, const std::string& path, Envelope&
     if (auto v = r.Number(*it, "release", p, env.release, 0, 10, " s")) env.release = *v;
 }
 
+void ReadFilter(Reader& r, const Json& obj, const std::string& path, int rate, synth::Filter& f) {
+    auto it = obj.find("filter");
+    if (it == obj.end()) return;
+    std::string p = path + "/filter";
+    if (!r.Object(*it, p, {"type", "cutoff", "resonance", "envelope"})) return;
+    auto type = it->find("type");
+    if (type == it->end()) {
+        r.Problem(p + "/type", "missing");
+    } else {
+        for (int i = 0; i < 3; ++i)
+            if (type->is_string() && type->get<std::string>() == FILTER_NAMES[i])
+                f.type = static_cast<synth::FilterType>(i + 1);
+        if (f.type == synth::FilterType::None)
+            r.Problem(p + "/type", "unknown filter " +
+                                       (type->is_string() ? "\"" + type->get<std::string>() + "\""
+                                                          : JsonKindName(*type)) +
+                                       " (one of: lowpass, highpass, bandpass)");
+    }
+    if (auto v = r.Number(*it, "cutoff", p, std::nullopt, 20, 0.45 * rate, " Hz")) f.cutoff = *v;
+    if (auto v = r.Number(*it, "resonance", p, f.resonance, 0.5, 20)) f.resonance = *v;
+    if (auto v = r.Number(*it, "envelope", p, f.envelope, -8, 8, " octaves")) f.envelope = *v;
+}
+
+void ReadVibrato(Reader& r, const Json& obj, const std::string& path, synth::Vibrato& vib) {
+    auto it = obj.find("vibrato");
+    if (it == obj.end()) return;
+    std::string p = path + "/vibrato";
+    if (!r.Object(*it, p, {"rate", "depth", "delay"})) return;
+    if (auto v = r.Number(*it, "rate", p, vib.rate, 0.1, 20, " Hz")) vib.rate = *v;
+    if (auto v = r.Number(*it, "depth", p, std::nullopt, 0, 2, " semitones")) vib.depth = *v;
+    if (auto v = r.Number(*it, "delay", p, vib.delay, 0, 10, " s")) vib.delay = *v;
+}
+
+void ReadEcho(Reader& r, const Json& obj, const std::string& path, synth::Echo& echo) {
+    auto it = obj.find("echo");
+    if (it == obj.end()) return;
+    std::string p = path + "/echo";
+    if (!r.Object(*it, p, {"delay", "feedback", "mix"})) return;
+    if (auto v = r.Number(*it, "delay", p, std::nullopt, 0.01, 2, " s")) echo.delay = *v;
+    // At 1 or more the repeats would never die away.
+    if (auto v = r.Number(*it, "feedback", p, echo.feedback, 0, 0.9)) echo.feedback = *v;
+    if (auto v = r.Number(*it, "mix", p, echo.mix, 0, 1)) echo.mix = *v;
+}
+
 // The settings a tone and a tracker voice share.
-void ReadSound(Reader& r, const Json& obj, const std::string& path, Voice& v) {
+void ReadSound(Reader& r, const Json& obj, const std::string& path, int rate, Voice& v) {
     if (auto w = ReadWave(r, obj, path)) v.wave = *w;
     if (auto x = r.Number(obj, "volume", path, 0.5, 0, 1)) v.volume = *x;
     if (auto x = r.Number(obj, "duty", path, 0.5, 0.05, 0.95)) v.duty = *x;
     if (auto x = r.Number(obj, "sweep", path, 0.0, -48, 48, " semitones")) v.sweep = *x;
+    if (auto x = r.Number(obj, "detune", path, 0.0, 0, 100, " cents")) v.detune = *x;
+    if (v.detune != 0 && v.wave == Wave::Noise)
+        r.Problem(path + "/detune", "noise has no pitch to detune");
     if (auto x = r.Number(obj, "seed", path, 1.0, 1, 4294967295.0))
         v.seed = static_cast<uint32_t>(*x);
     ReadEnvelope(r, obj, path, v.envelope);
+    ReadFilter(r, obj, path, rate, v.filter);
+    ReadVibrato(r, obj, path, v.vibrato);
+    ReadEcho(r, obj, path, v.echo);
 }
 
 double MaxFrequency(Wave wave, int rate) { return wave == Wave::Noise ? rate : rate / 2.0; }
@@ -287,6 +298,7 @@ struct Score {
     std::vector<Voice> voices;
     double patternSeconds = 0;
     bool loop = false;
+    double tail = 0;  // seconds the clip runs on past the pattern, repeating its start
 };
 
 void ReadTones(Reader& r, const Json& doc, int rate, Score& score) {
@@ -301,10 +313,10 @@ void ReadTones(Reader& r, const Json& doc, int rate, Score& score) {
         const Json& t = (*it)[i];
         if (!r.Object(t, path,
                       {"wave", "start", "duration", "frequency", "sweep", "volume", "duty",
-                       "envelope", "seed"}))
+                       "detune", "envelope", "filter", "vibrato", "echo", "seed"}))
             continue;
         Voice v;
-        ReadSound(r, t, path, v);
+        ReadSound(r, t, path, rate, v);
         auto start = r.Number(t, "start", path, 0.0, 0, MAX_CLIP_SECONDS, " s");
         auto duration = r.Positive(t, "duration", path, std::nullopt, MAX_CLIP_SECONDS, " s");
         std::optional<double> def;
@@ -321,10 +333,13 @@ void ReadTracker(Reader& r, const Json& doc, int rate, Score& score) {
     auto it = doc.find("tracker");
     if (it == doc.end()) return;
     const std::string path = "/tracker";
-    if (!r.Object(*it, path, {"tempo", "rowsPerBeat", "loop", "voices"})) return;
+    if (!r.Object(*it, path, {"tempo", "rowsPerBeat", "loop", "tail", "voices"})) return;
     auto tempo = r.Number(*it, "tempo", path, 120.0, 20, 400, " beats per minute");
     auto rowsPerBeat = r.Number(*it, "rowsPerBeat", path, 4.0, 1, 16);
     if (auto loop = r.Bool(*it, "loop", path, false)) score.loop = *loop;
+    if (auto tail = r.Number(*it, "tail", path, 0.0, 0, 60, " s")) score.tail = *tail;
+    if (score.tail > 0 && !score.loop)
+        r.Problem(path + "/tail", "only a looping pattern (\"loop\": true) can repeat its start");
     if (!tempo || !rowsPerBeat) return;
     double rowSeconds = 60.0 / (*tempo * std::floor(*rowsPerBeat));
     auto voices = it->find("voices");
@@ -333,69 +348,40 @@ void ReadTracker(Reader& r, const Json& doc, int rate, Score& score) {
         return;
     }
     size_t rows = 0;
+    std::vector<size_t> repeats;  // rows of each repeating voice; 0: plays once
     for (size_t i = 0; i < voices->size(); ++i) {
         std::string vpath = path + "/voices/" + std::to_string(i);
         const Json& vj = (*voices)[i];
         if (!r.Object(vj, vpath,
-                      {"wave", "volume", "duty", "sweep", "seed", "envelope", "gate", "frequency",
-                       "notes"}))
+                      {"wave", "volume", "duty", "sweep", "detune", "seed", "envelope", "filter",
+                       "vibrato", "echo", "gate", "frequency", "repeat", "notes"}))
             continue;
         Voice v;
-        ReadSound(r, vj, vpath, v);
+        ReadSound(r, vj, vpath, rate, v);
         auto gate = r.Positive(vj, "gate", vpath, 1.0, 1);
         auto hit = r.Positive(vj, "frequency", vpath, v.wave == Wave::Noise ? rate : 440.0,
                               MaxFrequency(v.wave, rate), " Hz");
-        if (!gate || !hit) continue;
-        rows = std::max(rows, ReadNotes(r, vj, vpath, rowSeconds, *gate, *hit, rate, v));
+        auto repeat = r.Bool(vj, "repeat", vpath, false);
+        if (!gate || !hit || !repeat) continue;
+        size_t own = ReadNotes(r, vj, vpath, rowSeconds, *gate, *hit, rate, v);
+        rows = std::max(rows, own);
+        repeats.push_back(*repeat ? own : 0);
         score.voices.push_back(std::move(v));
+    }
+    // A repeating voice (a drum loop, a bass riff) starts over until the longest ends.
+    for (size_t i = 0; i < score.voices.size(); ++i) {
+        if (repeats[i] == 0) continue;
+        std::vector<Note>& notes = score.voices[i].notes;
+        const size_t once = notes.size();
+        for (size_t pass = 1; pass * repeats[i] < rows; ++pass)
+            for (size_t k = 0; k < once; ++k) {
+                Note n = notes[k];
+                n.start += static_cast<double>(pass * repeats[i]) * rowSeconds;
+                if (n.start < static_cast<double>(rows) * rowSeconds - 1e-9) notes.push_back(n);
+            }
     }
     score.patternSeconds = static_cast<double>(rows) * rowSeconds;
     if (rows == 0 && !r.Failed()) r.Problem(path + "/voices", "the pattern has no rows");
-}
-
-double Oscillator(Wave wave, double phase, double duty, double& held, NoiseSource& noise,
-                  bool wrapped) {
-    switch (wave) {
-        case Wave::Sine:
-            return std::sin(TWO_PI * phase);
-        case Wave::Square:
-            return phase < duty ? 1.0 : -1.0;
-        case Wave::Triangle:
-            return 1.0 - 4.0 * std::fabs(phase - 0.5);
-        case Wave::Saw:
-            return 2.0 * phase - 1.0;
-        case Wave::Noise:
-            if (wrapped) held = noise.Next();
-            return held;
-    }
-    return 0;
-}
-
-void Render(const Voice& v, int rate, bool wrap, std::vector<double>& mix) {
-    const size_t total = mix.size();
-    NoiseSource noise{v.seed};
-    double held = noise.Next();
-    for (const Note& n : v.notes) {
-        auto first = static_cast<size_t>(std::llround(n.start * rate));
-        auto count = static_cast<size_t>(std::ceil((n.gate + v.envelope.release) * rate));
-        double phase = 0;
-        for (size_t i = 0; i < count; ++i) {
-            size_t at = first + i;
-            if (at >= total) {
-                if (!wrap) break;
-                at %= total;
-            }
-            double t = static_cast<double>(i) / rate;
-            double level = v.envelope.Level(t, n.gate);
-            double progress = std::min(t / n.gate, 1.0);
-            double f =
-                v.sweep == 0 ? n.frequency : n.frequency * std::pow(2.0, v.sweep * progress / 12.0);
-            phase += f / rate;
-            bool wrapped = phase >= 1.0;
-            phase -= std::floor(phase);
-            mix[at] += Oscillator(v.wave, phase, v.duty, held, noise, wrapped) * level * v.volume;
-        }
-    }
 }
 
 }  // namespace
@@ -430,17 +416,26 @@ std::optional<ClipPlan> PlanClip(const Json& doc, const std::string& file, Probl
     ReadTracker(r, doc, rate, score);
     if (r.Failed()) return std::nullopt;
 
+    if (score.tail > 0 && length.value_or(0) > 0) {
+        r.Problem("/tracker/tail", "a clip with a \"length\" cannot also repeat its start");
+        return std::nullopt;
+    }
     double natural = score.patternSeconds, work = 0;
-    for (const Voice& v : score.voices)
+    for (const Voice& v : score.voices) {
+        const double oscillators = v.detune != 0 ? 2 : 1;
         for (const Note& n : v.notes) {
-            natural = std::max(natural, n.start + n.gate + v.envelope.release);
-            work += (n.gate + v.envelope.release) * rate;
+            natural = std::max(natural, n.start + n.gate + v.envelope.release + v.EchoTail());
+            work += (n.gate + v.envelope.release) * rate * oscillators;
         }
+    }
     double seconds = natural;
     if (length.value_or(0) > 0)
         seconds = *length;
     else if (score.loop)
         seconds = score.patternSeconds;
+    // The pattern proper: a loop wraps its tails round within it.
+    auto patternSamples = static_cast<size_t>(std::llround(seconds * rate));
+    seconds += score.tail;
     if (seconds > MAX_CLIP_SECONDS) {
         r.Problem("", "the clip would last " + Reader::Format(seconds) + " s, longer than the " +
                           Reader::Format(MAX_CLIP_SECONDS) + " s a clip may last");
@@ -450,17 +445,20 @@ std::optional<ClipPlan> PlanClip(const Json& doc, const std::string& file, Probl
         r.Problem("", "too many or too long notes to synthesise");
         return std::nullopt;
     }
-    auto samples = static_cast<size_t>(std::llround(seconds * rate));
-    if (samples == 0) {
+    auto samples = patternSamples + static_cast<size_t>(std::llround(score.tail * rate));
+    if (patternSamples == 0) {
         r.Problem("", "the clip holds no samples");
         return std::nullopt;
     }
 
-    auto render = [score = std::move(score), rate, samples, volume] {
-        std::vector<double> mix(samples, 0.0);
-        for (const Voice& v : score.voices) Render(v, rate, score.loop, mix);
+    auto render = [score = std::move(score), rate, patternSamples, samples, volume] {
+        std::vector<double> mix(patternSamples, 0.0);
+        for (const Voice& v : score.voices) synth::RenderVoice(v, rate, score.loop, mix);
+        // The tail is the pattern's start again, sample for sample: a player that starts
+        // the next pass there and crossfades joins two copies of the same sound.
         std::vector<float> out(samples);
-        for (size_t i = 0; i < samples; ++i) out[i] = static_cast<float>(mix[i] * volume);
+        for (size_t i = 0; i < samples; ++i)
+            out[i] = static_cast<float>(mix[i % patternSamples] * volume);
         return out;
     };
     return ClipPlan{rate, format, samples, std::move(render)};

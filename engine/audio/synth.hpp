@@ -13,16 +13,28 @@
 //       "sweep": 5,                  pitch change over the duration, in semitones
 //       "volume": 0.5, "duty": 0.5,  duty: the high part of a square wave
 //       "envelope": {"attack": 0.005, "decay": 0.05, "sustain": 0.8, "release": 0.05},
+//       "detune": 12,                cents: two oscillators a little apart (a fuller sound)
+//       "filter": {"type": "lowpass", lowpass, highpass or bandpass, per note
+//                  "cutoff": 800,    Hz
+//                  "resonance": 2,   Q, 0.5 to 20 (0.707: no peak at the cutoff)
+//                  "envelope": 2},   octaves the cutoff rises with the note's envelope
+//       "vibrato": {"rate": 5, "depth": 0.3, "delay": 0.2},   Hz, semitones, seconds
+//       "echo": {"delay": 0.3, "feedback": 0.4, "mix": 0.3},  repeats of the whole voice
 //       "seed": 1}],                 noise only
 //    "tracker": {
 //      "tempo": 120, "rowsPerBeat": 4,
 //      "loop": true,                 the clip is exactly the pattern; tails wrap to its start
+//      "tail": 4,                    seconds past the pattern that repeat its start (a song
+//                                    restarted that long before its end joins seamlessly)
 //      "voices": [
 //        {"wave": "triangle", "volume": 0.4, "gate": 0.8, "envelope": {...},
+//         "repeat": true,            the notes start over until the longest voice ends
 //         "notes": "C4 - E4 . G4 x"}]}}   one token per row: a note (C4, F#3, Bb5), "x" (a
 //                                         hit at the voice's "frequency"), "." (rest) or
 //                                         "-" (hold the note before); a list of strings
 //                                         is read as one pattern
+//
+// A tracker voice takes every setting of a tone but "start" and "duration".
 //
 // Every fault is reported as a problem at its JSON path; a clip with problems is not made.
 #pragma once

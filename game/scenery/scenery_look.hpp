@@ -16,6 +16,7 @@ namespace Scenery {
 
 class SceneryLook : public eng::Component {
 public:
+    void OnCreate() override;
     void OnStart() override;
 
     static void Reflect(eng::TypeBuilder<SceneryLook>& t) {
@@ -36,6 +37,9 @@ public:
     glm::vec4 sunColor{1, 0.97f, 0.9f, 1};
     glm::vec4 ambient{0.45f, 0.45f, 0.5f, 1};
     eng::AssetRef<eng::AudioClip> music;  // none: the music goes on as it is
+
+private:
+    bool musicHandedOver_ = false;
 };
 
 void RegisterSceneryTypes(eng::TypeRegistry& r);

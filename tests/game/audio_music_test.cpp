@@ -108,6 +108,59 @@ TEST_F(MusicManagerTest, ALaterLevelsCopyDoesNotRestartTheMusic) {
     EXPECT_EQ(world.FindObjectsOfType<Audio::AudioManager>().size(), 1u);
 }
 
+class EraMusicTest : public AudioTest {
+protected:
+    // What each level of an era brings: the persistent desk and music, and its look.
+    static eng::Json EraLevel(const char* music) {
+        eng::Json desk = DeskObject(0.5f);
+        desk["components"]["AudioManager"]["dontDestroy"] = true;
+        eng::Json manager = MusicObject(true, "minute_song");
+        manager["components"]["MusicManager"]["dontDestroy"] = true;
+        eng::Json look = {{"name", "Scenery"},
+                          {"components", {{"SceneryLook", {{"music", music}}}}}};
+        return eng::Json::array({desk, manager, look});
+    }
+};
+
+TEST_F(EraMusicTest, ALooksSoundtrackPlaysInsteadOfTheDefault) {
+    Build(EraLevel("era_song"));
+    Frames(1);
+    EXPECT_TRUE(PlayedClip("minute_song").empty());
+    ASSERT_EQ(PlayedClip("era_song").size(), 1u) << "the look's song, started once";
+    // It loops as any soundtrack does: 20 s restarts every 16 s.
+    world.Step(40);
+    auto starts = PlayedClip("era_song");
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_NEAR(starts[2].time - starts[1].time, 16.0, 1.0 / 60 + 1e-6);
+}
+
+TEST_F(EraMusicTest, AnotherErasLookCrossfadesAndTheSameEraLeavesTheMusicAlone) {
+    Build(EraLevel("era_song"));
+    Frames(1);
+    world.Step(5);
+    Build(EraLevel("minute_song"));  // the next level is of another era
+    Frames(1);
+    auto* desk = Audio::AudioManager::Registered();
+    const int now = desk->ActiveMusicSourceIndex();
+    ASSERT_EQ(PlayedClip("minute_song").size(), 1u);
+    EXPECT_EQ(desk->MusicSource(now)->Clip()->name, "minute_song");
+    world.Step(0.5f);
+    EXPECT_TRUE(desk->MusicSource(1 - now)->IsPlaying()) << "the old song fades, not cut";
+    EXPECT_NEAR(desk->MusicSource(now)->volume, 0.25f, 0.03f);
+    EXPECT_NEAR(desk->MusicSource(1 - now)->volume, 0.25f, 0.03f);
+    world.Step(0.6f);
+    EXPECT_FLOAT_EQ(desk->MusicSource(now)->volume, 0.5f);
+    EXPECT_FLOAT_EQ(desk->MusicSource(1 - now)->volume, 0.0f);
+    // The loop follows the new song: its next pass 56 s after it began, not the old one's.
+    Build(EraLevel("minute_song"));  // a level of the same era
+    Frames(1);
+    world.Step(50);
+    EXPECT_EQ(PlayedClip("minute_song").size(), 1u) << "restarted by a look of the same era";
+    EXPECT_EQ(PlayedClip("era_song").size(), 1u) << "the old era's loop was not stopped";
+    world.Step(6);
+    EXPECT_EQ(PlayedClip("minute_song").size(), 2u);
+}
+
 TEST(AudioSceneChecks, ShortSoundtracksAndBrokenGroupsAreReported) {
     Game::RegisterTypes();
     eng::World world(audiotest::Config());

@@ -1,0 +1,199 @@
+#include "engine/audio/synth_voice.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace eng::synth {
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double TWO_PI = 2 * PI;
+// The filter's cutoff is worked out again this often (in samples) while the envelope
+// moves it: often enough to be smooth, rarely enough to cost nothing.
+constexpr size_t FILTER_STEP = 16;
+// An echo stops repeating once its repeats are this quiet.
+constexpr double ECHO_FLOOR = 0.01;
+constexpr int MAX_ECHOES = 32;
+
+// A small deterministic generator for noise (the same on every platform).
+struct NoiseSource {
+    uint32_t state;
+    double Next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<double>(state) / 2147483647.5 - 1.0;
+    }
+};
+
+// Smooths the jump of a saw or square over the sample it falls in, so high notes do not
+// fold back as out-of-tune whistles (polynomial band-limited step).
+double Blep(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
+    return 0.0;
+}
+
+class Oscillator {
+public:
+    Oscillator(Wave wave, double duty) : wave_(wave), duty_(duty) {}
+
+    // The next sample at `frequency`; `noise` and `held` are the voice's noise state.
+    double Next(double frequency, int rate, NoiseSource& noise, double& held) {
+        double dt = std::min(frequency / rate, 0.5);
+        double p = phase_;
+        phase_ += frequency / rate;
+        bool wrapped = phase_ >= 1.0;
+        phase_ -= std::floor(phase_);
+        switch (wave_) {
+            case Wave::Sine:
+                return std::sin(TWO_PI * p);
+            case Wave::Square: {
+                double q = p + 1.0 - duty_;
+                q -= std::floor(q);
+                // Less the pulse's mean (2 duty - 1), so a narrow pulse does not push the
+                // whole mix off centre.
+                return (p < duty_ ? 1.0 : -1.0) + Blep(p, dt) - Blep(q, dt) - (2.0 * duty_ - 1.0);
+            }
+            case Wave::Triangle:
+                return 1.0 - 4.0 * std::fabs(p - 0.5);
+            case Wave::Saw:
+                return 2.0 * p - 1.0 - Blep(p, dt);
+            case Wave::Noise:
+                if (wrapped) held = noise.Next();
+                return held;
+        }
+        return 0;
+    }
+
+private:
+    Wave wave_;
+    double duty_;
+    double phase_ = 0;
+};
+
+// A state-variable filter (trapezoidal form): stable for any cutoff below half the rate
+// and any resonance, and cheap to retune while a note plays.
+class StateVariableFilter {
+public:
+    StateVariableFilter(FilterType type, double resonance) : type_(type), k_(1.0 / resonance) {}
+
+    void Tune(double cutoff, int rate) {
+        cutoff = std::clamp(cutoff, 20.0, 0.45 * rate);
+        double g = std::tan(PI * cutoff / rate);
+        a1_ = 1.0 / (1.0 + g * (g + k_));
+        a2_ = g * a1_;
+        a3_ = g * a2_;
+    }
+    double Process(double v0) {
+        double v3 = v0 - ic2_;
+        double v1 = a1_ * ic1_ + a2_ * v3;
+        double v2 = ic2_ + a2_ * ic1_ + a3_ * v3;
+        ic1_ = 2.0 * v1 - ic1_;
+        ic2_ = 2.0 * v2 - ic2_;
+        switch (type_) {
+            case FilterType::Lowpass:
+                return v2;
+            case FilterType::Highpass:
+                return v0 - k_ * v1 - v2;
+            case FilterType::Bandpass:
+                return k_ * v1;  // a peak of 1 at the cutoff, whatever the resonance
+            case FilterType::None:
+                break;
+        }
+        return v0;
+    }
+
+private:
+    FilterType type_;
+    double k_;
+    double a1_ = 0, a2_ = 0, a3_ = 0, ic1_ = 0, ic2_ = 0;
+};
+
+void RenderNote(const Voice& v, const Note& n, int rate, bool wrap, NoiseSource& noise,
+                double& held, std::vector<double>& out) {
+    const size_t total = out.size();
+    auto first = static_cast<size_t>(std::llround(n.start * rate));
+    if (total == 0 || (first >= total && !wrap)) return;
+    auto count = static_cast<size_t>(std::ceil((n.gate + v.envelope.release) * rate));
+    const bool doubled = v.detune != 0 && v.wave != Wave::Noise;
+    const double spread = doubled ? std::exp2(v.detune / 2400.0) : 1.0;
+    const bool bends = v.sweep != 0 || v.vibrato.depth != 0;
+    Oscillator a(v.wave, v.duty), b(v.wave, v.duty);
+    StateVariableFilter filter(v.filter.type, v.filter.resonance);
+    const bool filtered = v.filter.type != FilterType::None;
+    if (filtered) filter.Tune(v.filter.cutoff, rate);
+    for (size_t i = 0; i < count; ++i) {
+        size_t at = first + i;
+        if (at >= total) {
+            if (!wrap) break;
+            at %= total;
+        }
+        double t = static_cast<double>(i) / rate;
+        double level = v.envelope.Level(t, n.gate);
+        double f = n.frequency;
+        if (bends) {
+            double semitones = v.sweep * std::min(t / n.gate, 1.0);
+            if (v.vibrato.depth != 0 && t > v.vibrato.delay) {
+                double fade = std::min((t - v.vibrato.delay) / 0.15, 1.0);
+                semitones += v.vibrato.depth * fade * std::sin(TWO_PI * v.vibrato.rate * t);
+            }
+            f *= std::exp2(semitones / 12.0);
+        }
+        double s = doubled ? 0.5 * (a.Next(f / spread, rate, noise, held) +
+                                    b.Next(f * spread, rate, noise, held))
+                           : a.Next(f, rate, noise, held);
+        if (filtered) {
+            if (v.filter.envelope != 0 && i % FILTER_STEP == 0)
+                filter.Tune(v.filter.cutoff * std::exp2(v.filter.envelope * level), rate);
+            s = filter.Process(s);
+        }
+        out[at] += s * level * v.volume;
+    }
+}
+
+int EchoCount(const Echo& e) {
+    if (e.delay <= 0 || e.mix <= 0) return 0;
+    int n = 0;
+    for (double gain = e.mix; gain > ECHO_FLOOR && n < MAX_ECHOES; gain *= e.feedback) ++n;
+    return n;
+}
+
+}  // namespace
+
+double Voice::EchoTail() const { return EchoCount(echo) * echo.delay; }
+
+void RenderVoice(const Voice& v, int rate, bool wrap, std::vector<double>& mix) {
+    NoiseSource noise{v.seed};
+    double held = noise.Next();
+    int echoes = EchoCount(v.echo);
+    if (echoes == 0) {
+        for (const Note& n : v.notes) RenderNote(v, n, rate, wrap, noise, held, mix);
+        return;
+    }
+    std::vector<double> dry(mix.size(), 0.0);
+    for (const Note& n : v.notes) RenderNote(v, n, rate, wrap, noise, held, dry);
+    const size_t total = mix.size();
+    for (size_t i = 0; i < total; ++i) mix[i] += dry[i];
+    double gain = v.echo.mix;
+    for (int k = 1; k <= echoes; ++k, gain *= v.echo.feedback) {
+        auto shift = static_cast<size_t>(std::llround(k * v.echo.delay * rate));
+        for (size_t i = 0; i < total; ++i) {
+            size_t at = i + shift;
+            if (at >= total) {
+                if (!wrap) break;
+                at %= total;
+            }
+            mix[at] += gain * dry[i];
+        }
+    }
+}
+
+}  // namespace eng::synth
