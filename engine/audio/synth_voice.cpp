@@ -12,6 +12,8 @@ constexpr double TWO_PI = 2 * PI;
 // The filter's cutoff is worked out again this often (in samples) while the envelope
 // moves it: often enough to be smooth, rarely enough to cost nothing.
 constexpr size_t FILTER_STEP = 16;
+// The same for the pitch of a sweep or vibrato (under a millisecond: no audible steps).
+constexpr size_t BEND_STEP = 8;
 // An echo stops repeating once its repeats are this quiet.
 constexpr double ECHO_FLOOR = 0.01;
 constexpr int MAX_ECHOES = 32;
@@ -41,40 +43,39 @@ double Blep(double t, double dt) {
     return 0.0;
 }
 
+// One wave, fixed at compile time so the sample loop holds no switch.
+template <Wave W>
 class Oscillator {
 public:
-    Oscillator(Wave wave, double duty) : wave_(wave), duty_(duty) {}
+    explicit Oscillator(double duty) : duty_(duty) {}
 
     // The next sample at `frequency`; `noise` and `held` are the voice's noise state.
     double Next(double frequency, int rate, NoiseSource& noise, double& held) {
-        double dt = std::min(frequency / rate, 0.5);
-        double p = phase_;
-        phase_ += frequency / rate;
-        bool wrapped = phase_ >= 1.0;
-        phase_ -= std::floor(phase_);
-        switch (wave_) {
-            case Wave::Sine:
-                return std::sin(TWO_PI * p);
-            case Wave::Square: {
-                double q = p + 1.0 - duty_;
-                q -= std::floor(q);
-                // Less the pulse's mean (2 duty - 1), so a narrow pulse does not push the
-                // whole mix off centre.
-                return (p < duty_ ? 1.0 : -1.0) + Blep(p, dt) - Blep(q, dt) - (2.0 * duty_ - 1.0);
-            }
-            case Wave::Triangle:
-                return 1.0 - 4.0 * std::fabs(p - 0.5);
-            case Wave::Saw:
-                return 2.0 * p - 1.0 - Blep(p, dt);
-            case Wave::Noise:
-                if (wrapped) held = noise.Next();
-                return held;
+        const double step = frequency / rate;
+        const double dt = std::min(step, 0.5);  // the width of the smoothed jump
+        const double p = phase_;
+        phase_ += step;
+        const bool wrapped = phase_ >= 1.0;
+        if (wrapped) phase_ -= std::floor(phase_);
+        if constexpr (W == Wave::Sine) {
+            return std::sin(TWO_PI * p);
+        } else if constexpr (W == Wave::Square) {
+            double q = p + 1.0 - duty_;
+            if (q >= 1.0) q -= 1.0;
+            // Less the pulse's mean (2 duty - 1), so a narrow pulse does not push the
+            // whole mix off centre.
+            return (p < duty_ ? 1.0 : -1.0) + Blep(p, dt) - Blep(q, dt) - (2.0 * duty_ - 1.0);
+        } else if constexpr (W == Wave::Triangle) {
+            return 1.0 - 4.0 * std::fabs(p - 0.5);
+        } else if constexpr (W == Wave::Saw) {
+            return 2.0 * p - 1.0 - Blep(p, dt);
+        } else {
+            if (wrapped) held = noise.Next();
+            return held;
         }
-        return 0;
     }
 
 private:
-    Wave wave_;
     double duty_;
     double phase_ = 0;
 };
@@ -117,16 +118,19 @@ private:
     double a1_ = 0, a2_ = 0, a3_ = 0, ic1_ = 0, ic2_ = 0;
 };
 
+template <Wave W>
 void RenderNote(const Voice& v, const Note& n, int rate, bool wrap, NoiseSource& noise,
                 double& held, std::vector<double>& out) {
     const size_t total = out.size();
     auto first = static_cast<size_t>(std::llround(n.start * rate));
     if (total == 0 || (first >= total && !wrap)) return;
     auto count = static_cast<size_t>(std::ceil((n.gate + v.envelope.release) * rate));
-    const bool doubled = v.detune != 0 && v.wave != Wave::Noise;
+    const bool doubled = v.detune != 0 && W != Wave::Noise;
     const double spread = doubled ? std::exp2(v.detune / 2400.0) : 1.0;
     const bool bends = v.sweep != 0 || v.vibrato.depth != 0;
-    Oscillator a(v.wave, v.duty), b(v.wave, v.duty);
+    double f = n.frequency;
+    Oscillator<W> a(v.duty), b(v.duty);
+    const double perSample = 1.0 / rate;
     StateVariableFilter filter(v.filter.type, v.filter.resonance);
     const bool filtered = v.filter.type != FilterType::None;
     if (filtered) filter.Tune(v.filter.cutoff, rate);
@@ -136,16 +140,15 @@ void RenderNote(const Voice& v, const Note& n, int rate, bool wrap, NoiseSource&
             if (!wrap) break;
             at %= total;
         }
-        double t = static_cast<double>(i) / rate;
+        double t = static_cast<double>(i) * perSample;
         double level = v.envelope.Level(t, n.gate);
-        double f = n.frequency;
-        if (bends) {
+        if (bends && i % BEND_STEP == 0) {
             double semitones = v.sweep * std::min(t / n.gate, 1.0);
             if (v.vibrato.depth != 0 && t > v.vibrato.delay) {
                 double fade = std::min((t - v.vibrato.delay) / 0.15, 1.0);
                 semitones += v.vibrato.depth * fade * std::sin(TWO_PI * v.vibrato.rate * t);
             }
-            f *= std::exp2(semitones / 12.0);
+            f = n.frequency * std::exp2(semitones / 12.0);
         }
         double s = doubled ? 0.5 * (a.Next(f / spread, rate, noise, held) +
                                     b.Next(f * spread, rate, noise, held))
@@ -157,6 +160,28 @@ void RenderNote(const Voice& v, const Note& n, int rate, bool wrap, NoiseSource&
         }
         out[at] += s * level * v.volume;
     }
+}
+
+void RenderNotes(const Voice& v, int rate, bool wrap, std::vector<double>& out) {
+    NoiseSource noise{v.seed};
+    double held = noise.Next();
+    for (const Note& n : v.notes) switch (v.wave) {
+            case Wave::Sine:
+                RenderNote<Wave::Sine>(v, n, rate, wrap, noise, held, out);
+                break;
+            case Wave::Square:
+                RenderNote<Wave::Square>(v, n, rate, wrap, noise, held, out);
+                break;
+            case Wave::Triangle:
+                RenderNote<Wave::Triangle>(v, n, rate, wrap, noise, held, out);
+                break;
+            case Wave::Saw:
+                RenderNote<Wave::Saw>(v, n, rate, wrap, noise, held, out);
+                break;
+            case Wave::Noise:
+                RenderNote<Wave::Noise>(v, n, rate, wrap, noise, held, out);
+                break;
+        }
 }
 
 int EchoCount(const Echo& e) {
@@ -171,15 +196,13 @@ int EchoCount(const Echo& e) {
 double Voice::EchoTail() const { return EchoCount(echo) * echo.delay; }
 
 void RenderVoice(const Voice& v, int rate, bool wrap, std::vector<double>& mix) {
-    NoiseSource noise{v.seed};
-    double held = noise.Next();
     int echoes = EchoCount(v.echo);
     if (echoes == 0) {
-        for (const Note& n : v.notes) RenderNote(v, n, rate, wrap, noise, held, mix);
+        RenderNotes(v, rate, wrap, mix);
         return;
     }
     std::vector<double> dry(mix.size(), 0.0);
-    for (const Note& n : v.notes) RenderNote(v, n, rate, wrap, noise, held, dry);
+    RenderNotes(v, rate, wrap, dry);
     const size_t total = mix.size();
     for (size_t i = 0; i < total; ++i) mix[i] += dry[i];
     double gain = v.echo.mix;

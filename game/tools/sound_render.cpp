@@ -38,6 +38,7 @@ void Put32(std::ofstream& out, uint32_t v) {
     Put16(out, static_cast<uint16_t>(v >> 16));
 }
 
+#if ERADASH_HAS_DESKTOP
 // In-place radix-2 FFT of a power-of-two length.
 void Fft(std::vector<std::complex<float>>& a) {
     const size_t n = a.size();
@@ -72,6 +73,7 @@ void HeatColour(float t, uint8_t* rgb) {
     for (int c = 0; c < 3; ++c)
         rgb[c] = static_cast<uint8_t>(stops[i][c] + (stops[i + 1][c] - stops[i][c]) * f);
 }
+#endif
 
 }  // namespace
 

@@ -136,7 +136,8 @@ describe("web start-up", () => {
       const first = await page.evaluate((mark) => performance.getEntriesByName(mark)[0].startTime, FIRST_FRAME);
       console.log(`# sounds made ahead of use: ${clips.map((c) => `${c.clip} ${c.ms.toFixed(0)} ms`).join(", ")}`);
       assert.ok(clips.length >= 3, `several sounds made: ${JSON.stringify(clips)}`);
-      assert.match(clips[0].clip, /soundtrack/, "the start screen's soundtrack first");
+      // The first level's song (its era's, or the default soundtrack).
+      assert.match(clips[0].clip, /^(soundtrack|stone_age|antiquity|middle_ages|industrial|today)$/, "the start screen's song first");
       assert.ok(clips.every((c) => c.start > first), "none before the first frame");
       assert.equal(new Set(clips.map((c) => c.clip)).size, clips.length, "each once");
       assert.equal(await page.evaluate(() => Module.eradashAudioState()), "suspended", "no sound before a tap");
