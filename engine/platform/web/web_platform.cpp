@@ -27,6 +27,7 @@
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void eradash_web_page_hide(void* app);
 EMSCRIPTEN_KEEPALIVE void eradash_web_start_audio(void* app);
+EMSCRIPTEN_KEEPALIVE void eradash_web_page_show(void* app);
 EMSCRIPTEN_KEEPALIVE double eradash_web_game_time(void* app);
 }
 
@@ -129,6 +130,11 @@ EM_JS(void, eradash_install_page_hooks, (void* app), {
         document.addEventListener(type, unlock, {capture: true, passive: true});
     });
     window.addEventListener("pagehide", function() { Module["_eradash_web_page_hide"](app); });
+    // A page kept for the back button comes back with pageshow; not every engine sends a
+    // visibilitychange with it, and without one the game would stay stopped.
+    window.addEventListener("pageshow", function(e) {
+        if (e.persisted && document.visibilityState !== "hidden") Module["_eradash_web_page_show"](app);
+    });
     // For the page and its tests: the game's clock (unscaled seconds since start).
     Module["eradashGameTime"] = function() { return Module["_eradash_web_game_time"](app); };
 });
@@ -184,6 +190,7 @@ public:
     void Frame();
     void PageHide();
     void StartAudio();
+    void PageShow() { SetAway(false); }
     double GameTime() const { return world_.time.unscaledTime; }
 
 private:
@@ -639,6 +646,7 @@ void Fail(const std::string& message) {
 
 extern "C" void eradash_web_page_hide(void* app) { static_cast<eng::WebApp*>(app)->PageHide(); }
 extern "C" void eradash_web_start_audio(void* app) { static_cast<eng::WebApp*>(app)->StartAudio(); }
+extern "C" void eradash_web_page_show(void* app) { static_cast<eng::WebApp*>(app)->PageShow(); }
 extern "C" double eradash_web_game_time(void* app) {
     return static_cast<eng::WebApp*>(app)->GameTime();
 }
