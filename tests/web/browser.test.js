@@ -1,50 +1,46 @@
-// The web build in a real browser: headless Chromium on a phone-sized screen with touch,
-// driven like a player would, the game watched through its trace on the console.
+// The web build in real browsers: the same scenarios played in the three engines that
+// phones and computers run (Chromium, Firefox, WebKit), each through its own driver
+// (lib/chromium.js, lib/firefox.js, lib/webkit.js), on a phone-sized screen, driven as a
+// player would, the game watched through its trace on the console. What only one
+// driver can do (network faults, a browser started without WebGL) is tested there.
+//   ERADASH_WEB_ENGINES=firefox,webkit node --test browser.test.js   (default: all three)
 "use strict";
 const { describe, test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { SITE, PHONE, SMALL_PHONE, launch, serve, PageWatch, pictureStats, swipe, screenshotPath } = require("./lib/harness");
+const { SITE, PHONE, SMALL_PHONE, sleep, serve, PageWatch, until, pictureStats, screenshotPath } = require("./lib/harness");
+const { launch } = require("./lib/chromium");
 
-let browser, server;
+const ENGINES = {
+  chromium: require("./lib/chromium").engine,
+  firefox: require("./lib/firefox").engine,
+  webkit: require("./lib/webkit").engine,
+};
+const chosen = (process.env.ERADASH_WEB_ENGINES || "chromium,firefox,webkit").split(",").map((s) => s.trim()).filter(Boolean);
+for (const name of chosen) if (!ENGINES[name]) throw new Error(`unknown engine ${name} in ERADASH_WEB_ENGINES`);
+const CI = process.env.CI === "true" || process.env.CI === "1";
 
+// WebKitGTK's window cannot be as narrow as a phone; 450 x 800 is a phone's 9:16 all the same.
+const PHONE_OF = { chromium: PHONE, firefox: SMALL_PHONE, webkit: { viewport: { width: 450, height: 800 } } };
+const COMPUTER = { viewport: { width: 1000, height: 700 } };
+
+let server;
 before(async () => {
   assert.ok(fs.existsSync(path.join(SITE, "index.html")), `${SITE} has no web build (scripts/web-build)`);
-  browser = await launch();
   server = await serve();
 });
-
 after(async () => {
-  if (browser) await browser.close();
   if (server) await server.close();
 });
-
-async function openPage(device, query = "?trace=1", setup) {
-  const context = await browser.newContext(device);
-  if (setup) await setup(context);
-  const page = await context.newPage();
-  const watch = new PageWatch(page);
-  await page.goto(server.url + query);
-  return { context, page, watch };
-}
-
-// Polls a page function (which may return a promise) until it gives true.
-async function until(page, fn, arg, timeout = 30000) {
-  const deadline = Date.now() + timeout;
-  while (!(await page.evaluate(fn, arg))) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${fn}`);
-    await page.waitForTimeout(200);
-  }
-}
 
 function assertNoErrors(watch) {
   assert.deepEqual(watch.errors, [], "the console shows errors");
 }
 
-async function assertDrawn(page, what) {
-  const stats = await pictureStats(page, await page.screenshot());
+async function assertDrawn(page, what, file) {
+  const stats = pictureStats(await page.screenshot(file));
   // A blank or single-colour canvas has one colour and nothing off it.
   assert.ok(stats.colours >= 40 && stats.offShare > 0.2, `${what} looks blank: ${JSON.stringify(stats)}`);
 }
@@ -54,106 +50,149 @@ async function nextPlayerX(watch, since) {
   return (await watch.waitFor("player", {}, { since, timeout: 15000 })).x;
 }
 
-describe("web build on a phone", () => {
-  test("loads, draws, starts on a tap, steers by swipes, pauses while hidden", async () => {
-    const { context, page, watch } = await openPage(PHONE);
+// The position after each steer in turn (a second or so apart, read from the trace),
+// the first one before any: steers follow each other at once, as a player's do.
+async function positions(watch, steers) {
+  const xs = [await nextPlayerX(watch, watch.events.length)];
+  for (const steer of steers) {
+    const mark = watch.events.length;
+    await steer();
+    await watch.waitFor("player", {}, { since: mark });
+    xs.push(await nextPlayerX(watch, watch.events.length));
+  }
+  return xs;
+}
+
+const canvasBox = (page) =>
+  page.evaluate(() => {
+    const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
+    return { w: c.width, h: c.height, x: r.x, y: r.y, cssW: r.width, cssH: r.height, ratio: window.devicePixelRatio };
+  });
+
+// Where screenshots of an engine go: Chromium's are the documentation's pictures.
+const shot = (engine, name) => screenshotPath(engine === "chromium" ? `web-${name}.png` : `web-${engine}-${name}.png`);
+
+function engineTests(name, engine) {
+  let browser, started;
+  before(async () => {
+    started = Date.now();
+    browser = await engine.start();
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    console.log(`# ${name}: ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  });
+
+  async function openPage(device, query = "?trace=1") {
+    const page = await browser.newPage(device);
+    const watch = new PageWatch(page);
+    await page.goto(server.url + query + (page.options || ""));
+    return { page, watch };
+  }
+
+  const PHONE_VIEW = PHONE_OF[name];
+  const start = (page, x, y) => (page.touch ? page.tap(x, y) : page.click(x, y));
+
+  test("phone: draws; a tap starts the level and sound; swipes or keys steer; a hidden page rests", async () => {
+    const { page, watch } = await openPage(PHONE_VIEW);
     try {
       await watch.waitFor("state", { state: "Waiting" });
       await watch.waitFor("popup", { popup: "WaitingPopup", action: "opened" });
 
       // Drawing-buffer pixels: CSS size x devicePixelRatio, capped at 2.
-      const size = await page.evaluate(() => {
-        const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
-        return { w: c.width, h: c.height, cssW: r.width, cssH: r.height };
-      });
-      assert.equal(size.w, Math.round(size.cssW * 2));
-      assert.equal(size.h, Math.round(size.cssH * 2));
-      assert.equal(size.cssW, PHONE.viewport.width, "a phone's canvas fills the screen");
+      const size = await canvasBox(page);
+      const ratio = Math.min(size.ratio, 2);
+      assert.equal(size.w, Math.round(size.cssW * ratio), JSON.stringify(size));
+      assert.equal(size.h, Math.round(size.cssH * ratio), JSON.stringify(size));
+      assert.equal(size.cssW, PHONE_VIEW.viewport.width, "a phone's canvas fills the screen");
 
-      await page.waitForTimeout(500); // the popup fades in
-      await page.screenshot({ path: screenshotPath("web-phone-start.png") });
-      await assertDrawn(page, "the start screen");
+      await sleep(500); // the popup fades in
+      await assertDrawn(page, "the start screen", shot(name, "phone-start"));
 
-      // Phones start sound only from a tap that ends on the page.
+      // Sound starts only from the first tap (or click) on the page.
       assert.equal(await page.evaluate(() => Module.eradashAudioState()), "suspended");
-      await page.touchscreen.tap(195, 560);
+      await start(page, size.x + size.cssW / 2, size.y + size.cssH * 0.66);
       await watch.waitFor("state", { state: "Playing" });
       await until(page, () => Module.eradashAudioState() === "running", undefined, 5000);
 
-      let mark = watch.events.length;
-      const x0 = await nextPlayerX(watch, mark);
-      mark = watch.events.length;
-      await swipe(page, [120, 600], [300, 600]);
-      await watch.waitFor("player", {}, { since: mark });
-      const x1 = await nextPlayerX(watch, watch.events.length);
-      assert.ok(x1 > x0 + 0.3, `a swipe to the right moves the runner right: x ${x0} -> ${x1}`);
+      const w = size.cssW, y = size.y + size.cssH * 0.7;
+      // This driver sends no touches (see lib/) where the page took the keyboard.
+      const hold = (key) => async () => {
+        await page.keyDown(key);
+        await sleep(600);
+        await page.keyUp(key);
+      };
+      const how = page.touch ? "a swipe" : "holding the arrow";
+      const [x0, x1, x2] = await positions(
+        watch,
+        page.touch
+          ? [() => page.swipe([w * 0.3, y], [w * 0.77, y]), () => page.swipe([w * 0.77, y], [w * 0.2, y])]
+          : [hold("ArrowRight"), hold("ArrowLeft")]
+      );
+      assert.ok(x1 > x0 + 0.3, `${how} to the right moves the runner right: x ${x0} -> ${x1}`);
+      assert.ok(x2 < x1 - 0.3, `${how} to the left moves the runner left: x ${x1} -> ${x2}`);
+      await assertDrawn(page, "the run", shot(name, "phone-run"));
 
-      await swipe(page, [300, 600], [80, 600]);
-      await watch.waitFor("player", {}, { since: watch.events.length });
-      const x2 = await nextPlayerX(watch, watch.events.length);
-      assert.ok(x2 < x1 - 0.3, `a swipe to the left moves the runner left: x ${x1} -> ${x2}`);
-      await page.screenshot({ path: screenshotPath("web-phone-run.png") });
-      await assertDrawn(page, "the run");
-
-      // Turned sideways: the drawing buffer follows, the game stays a portrait column.
-      await page.setViewportSize({ width: 844, height: 390 });
-      await page.waitForTimeout(300);
-      const turned = await page.evaluate(() => {
-        const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
-        return { w: c.width, h: c.height, cssW: r.width, cssH: r.height };
-      });
-      assert.ok(Math.abs(turned.cssW - (390 * 9) / 16) < 1 && turned.cssH === 390, JSON.stringify(turned));
-      assert.equal(turned.w, Math.round(turned.cssW * 2));
-      assert.equal(turned.h, 780);
-      await page.setViewportSize(PHONE.viewport);
-
-      // Hidden for two seconds: the game's clock stands still meanwhile, sound stops, and
-      // the first frame back does not count the time away.
+      // Put away (a hidden tab, or a page the browser keeps for the back button): the
+      // game's clock stands still meanwhile, sound stops, and coming back neither counts
+      // the time away nor stays stopped. Engines differ in which events they send.
       const clock = () => page.evaluate(() => Module.eradashGameTime());
-      const setHidden = (hidden) =>
-        page.evaluate((h) => {
-          if (h) {
+      const AWAY = [
+        {
+          how: "a hidden tab (visibilitychange)",
+          away: () => {
             Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
             Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
-          } else {
+            document.dispatchEvent(new Event("visibilitychange"));
+          },
+          back: () => {
             delete document.hidden;
             delete document.visibilityState;
-          }
-          document.dispatchEvent(new Event("visibilitychange"));
-        }, hidden);
-      await setHidden(true);
-      const hiddenAt = await clock();
-      await until(page, () => Module.eradashAudioState() === "suspended", undefined, 3000); // no sound while hidden
-      await page.waitForTimeout(2000);
-      assert.equal(await clock(), hiddenAt, "no game time passes while the page is hidden");
-      await setHidden(false);
-      const shownAt = Date.now();
-      await page.waitForTimeout(500);
-      const away = (await clock()) - hiddenAt, awake = (Date.now() - shownAt) / 1000;
-      assert.ok(away <= awake + 0.15, `the clock went on from where it stopped: ${away} s of game time in ${awake} s`);
-      assert.ok(away > 0, "the game runs again");
-      await until(page, () => Module.eradashAudioState() === "running", undefined, 3000); // sound is back
+            document.dispatchEvent(new Event("visibilitychange"));
+          },
+        },
+        {
+          how: "kept for the back button (pagehide, then pageshow without visibilitychange)",
+          away: () => window.dispatchEvent(new PageTransitionEvent("pagehide", { persisted: true })),
+          back: () => window.dispatchEvent(new PageTransitionEvent("pageshow", { persisted: true })),
+        },
+      ];
+      for (const a of AWAY) {
+        await page.evaluate(a.away);
+        const awayAt = await clock();
+        await until(page, () => Module.eradashAudioState() === "suspended", undefined, 3000);
+        await sleep(1500);
+        assert.equal(await clock(), awayAt, `no game time passes while ${a.how}`);
+        await page.evaluate(a.back);
+        const backAt = Date.now();
+        await sleep(500);
+        const passed = (await clock()) - awayAt, real = (Date.now() - backAt) / 1000;
+        assert.ok(passed > 0, `the game runs again after ${a.how}`);
+        assert.ok(passed <= real + 0.15, `after ${a.how} the clock went on from where it stopped: ${passed} s in ${real} s`);
+        await until(page, () => Module.eradashAudioState() === "running", undefined, 3000);
+      }
       assertNoErrors(watch);
     } finally {
-      await context.close();
+      await page.close();
     }
   });
 
-  test("the bot's touches reach the finish; a reload keeps the level and the coins", async () => {
-    const { context, page, watch } = await openPage(SMALL_PHONE, "?trace=1&bot=1&outcome=love");
+  test("the bot reaches the finish; a reload keeps the level and the coins", async () => {
+    const { page, watch } = await openPage(name === "chromium" ? SMALL_PHONE : PHONE_VIEW, "?trace=1&bot=1&outcome=love");
     try {
       const result = await watch.waitFor("bot_level", {}, { timeout: 240000 });
       assert.equal(result.outcome, "love", `the bot aimed for a perfect ending: ${JSON.stringify(result)}`);
       await watch.waitFor("state", { state: "Win" });
-      assert.ok(watch.of("analytics", { name: "Level 1 Completed!" }).length === 1);
-      await page.screenshot({ path: screenshotPath("web-phone-finish.png") });
+      assert.equal(watch.of("analytics", { name: "Level 1 Completed!" }).length, 1);
+      await sleep(300);
+      await page.screenshot(shot(name, "phone-finish"));
       const coins = result.coins;
       assert.ok(coins >= 300, `a perfect ending pays 300 coins: ${coins}`);
 
       watch.reset();
       await page.reload();
       await watch.waitFor("state", { state: "Waiting" });
-      assert.ok(watch.of("analytics", { name: "Level 2 Started!" }).length === 1, "the next level starts after a reload");
+      assert.equal(watch.of("analytics", { name: "Level 2 Started!" }).length, 1, "the next level starts after a reload");
       const money = watch.of("money");
       assert.ok(money.length > 0 && money[0].money === coins, `the coins survive the reload: ${JSON.stringify(money[0])}`);
       const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("eradash.settings")));
@@ -161,62 +200,44 @@ describe("web build on a phone", () => {
       assert.equal(stored.ints.Money, coins);
       assertNoErrors(watch);
     } finally {
-      await context.close();
+      await page.close();
     }
   });
 
   // Site data blocked (reaching localStorage throws) and a full quota (every write
   // throws): the game plays on from memory and says so once, however often it saves.
   const STORAGE_FAULTS = [
-    {
-      name: "refused",
-      warning: /does not allow stored settings \(SecurityError\)/,
-      script: () => {
-        Object.defineProperty(window, "localStorage", {
-          configurable: true,
-          get() {
-            throw new DOMException("The operation is insecure.", "SecurityError");
-          },
-        });
-      },
-    },
-    {
-      name: "full",
-      warning: /Could not store settings: the browser's storage is full/,
-      script: () => {
-        Storage.prototype.setItem = function () {
-          throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
-        };
-      },
-    },
+    { fault: "refused", warning: /does not allow stored settings \(SecurityError\)/ },
+    { fault: "full", warning: /Could not store settings: the browser's storage is full/ },
   ];
-  for (const fault of STORAGE_FAULTS) {
-    test(`with storage ${fault.name} the game still plays, from memory, with one warning`, async () => {
-      const { context, page, watch } = await openPage(SMALL_PHONE, "?trace=1", (c) => c.addInitScript(fault.script));
+  for (const { fault, warning } of STORAGE_FAULTS) {
+    test(`with storage ${fault} the game still plays, from memory, with one warning`, async () => {
+      const { page, watch } = await openPage(PHONE_VIEW, `?trace=1&fault=${fault}`);
       try {
         await watch.waitFor("popup", { popup: "WaitingPopup", action: "opened" });
-        await page.waitForTimeout(400);
-        // The music switch is stored at once: two switches, two writes.
+        await sleep(400);
+        const box = await canvasBox(page);
+        // The music switch (top left) is stored at once: two switches, two writes.
         for (let i = 0; i < 2; i++) {
           const mark = watch.events.length;
-          await page.touchscreen.tap(32, 38);
+          await start(page, box.x + box.cssW * 0.089, box.y + box.cssH * 0.051);
           await watch.waitFor("button", { method: "ToggleMusic" }, { since: mark, timeout: 10000 });
         }
-        await page.touchscreen.tap(180, 500);
+        await start(page, box.x + box.cssW / 2, box.y + box.cssH * 0.68);
         await watch.waitFor("state", { state: "Playing" });
         await watch.waitFor("player", {}, { since: watch.events.length });
         const warnings = watch.messages.filter((m) => m.type === "warning" && /settings/i.test(m.text));
         assert.equal(warnings.length, 1, `one warning about storage: ${JSON.stringify(warnings)}`);
-        assert.match(warnings[0].text, fault.warning);
+        assert.match(warnings[0].text, warning);
         assertNoErrors(watch);
       } finally {
-        await context.close();
+        await page.close();
       }
     });
   }
 
   test("the graphics context is rebuilt after the browser takes it away", async () => {
-    const { context, page, watch } = await openPage(SMALL_PHONE);
+    const { page, watch } = await openPage(PHONE_VIEW);
     try {
       await watch.waitFor("state", { state: "Waiting" });
       await page.evaluate(() => {
@@ -224,14 +245,100 @@ describe("web build on a phone", () => {
         window.loser = gl.getExtension("WEBGL_lose_context");
         window.loser.loseContext();
       });
-      await page.waitForTimeout(300);
+      await sleep(300);
       await page.evaluate(() => window.loser.restoreContext());
-      await page.waitForTimeout(800);
+      await sleep(800);
       await watch.waitFor("popup", { popup: "WaitingPopup", action: "opened" });
-      await page.touchscreen.tap(180, 500);
+      const box = await canvasBox(page);
+      await start(page, box.x + box.cssW / 2, box.y + box.cssH * 0.68);
       await watch.waitFor("state", { state: "Playing" });
       await assertDrawn(page, "the game after the context came back");
       assert.equal(watch.warnings(/graphics context was lost/).length, 1);
+      assertNoErrors(watch);
+    } finally {
+      await page.close();
+    }
+  });
+
+  // The keyboard on a computer. WebKit's phone view above already played by keyboard.
+  test("computer: a portrait column; a click starts, the arrow keys steer and never scroll the page", { skip: !PHONE_VIEW.hasTouch && "the phone view played by keyboard already" }, async () => {
+    const { page, watch } = await openPage(COMPUTER);
+    try {
+      await watch.waitFor("popup", { popup: "WaitingPopup", action: "opened" });
+      const box = await canvasBox(page);
+      assert.ok(Math.abs(box.cssW - (700 * 9) / 16) < 2 && box.cssH === 700, `portrait canvas: ${JSON.stringify(box)}`);
+      await page.screenshot(shot(name, "desktop"));
+
+      await page.click(box.x + box.cssW / 2, 400);
+      await watch.waitFor("state", { state: "Playing" });
+      await page.evaluate(() => {
+        window.keysLetThrough = 0;
+        window.addEventListener("keydown", (e) => {
+          if (!e.defaultPrevented) window.keysLetThrough++;
+        });
+      });
+      const [x0, x1] = await positions(watch, [
+        async () => {
+          await page.keyDown("ArrowLeft");
+          await sleep(600);
+          await page.keyUp("ArrowLeft");
+          for (const key of ["ArrowDown", "Space"]) {
+            await page.keyDown(key);
+            await page.keyUp(key);
+          }
+        },
+      ]);
+      assert.ok(x1 < x0 - 0.3, `holding the left arrow moves the runner left: x ${x0} -> ${x1}`);
+      assert.equal(await page.evaluate(() => window.keysLetThrough), 0, "the game's keys reach the page's default handling");
+      assert.equal(await page.evaluate(() => window.scrollY), 0);
+      assertNoErrors(watch);
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+for (const name of chosen) {
+  const engine = ENGINES[name];
+  const missing = engine.missing();
+  describe(`in ${name}`, () => {
+    if (missing && CI) {
+      test("the engine is installed", () => {
+        assert.fail(`${missing}: scripts/deps --install brings it`);
+      });
+    } else if (missing) {
+      test(`in ${name}`, { skip: `${missing} (scripts/deps --install brings it)` }, () => {});
+    } else {
+      engineTests(name, engine);
+    }
+  });
+}
+
+// What only Chromium's driver can do: take the network away, change the files under a
+// running page, start a browser without WebGL.
+const extrasSkipped = !chosen.includes("chromium") ? "chromium is not chosen" : ENGINES.chromium.missing() || false;
+describe("in chromium, with its driver's extras", { skip: extrasSkipped }, () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => {
+    if (browser) await browser.close();
+  });
+
+  test("a phone turned sideways: the drawing buffer follows, the game stays a portrait column", async () => {
+    const context = await browser.newContext(PHONE);
+    try {
+      const page = await context.newPage();
+      const watch = new PageWatch(page);
+      await page.goto(server.url + "?trace=1");
+      await watch.waitFor("state", { state: "Waiting" });
+      await page.setViewportSize({ width: 844, height: 390 });
+      await sleep(300);
+      const turned = await canvasBox(page);
+      assert.ok(Math.abs(turned.cssW - (390 * 9) / 16) < 1 && turned.cssH === 390, JSON.stringify(turned));
+      assert.equal(turned.w, Math.round(turned.cssW * 2));
+      assert.equal(turned.h, 780);
       assertNoErrors(watch);
     } finally {
       await context.close();
@@ -239,8 +346,11 @@ describe("web build on a phone", () => {
   });
 
   test("plays offline after the first visit", async () => {
-    const { context, page, watch } = await openPage(SMALL_PHONE);
+    const context = await browser.newContext(SMALL_PHONE);
     try {
+      const page = await context.newPage();
+      const watch = new PageWatch(page);
+      await page.goto(server.url + "?trace=1");
       await watch.waitFor("scene", { scene: "Level 1" });
       await until(page, () => !!navigator.serviceWorker.controller);
       const version = fs.readFileSync(path.join(SITE, "version.txt"), "utf8").trim();
@@ -300,11 +410,9 @@ describe("web build on a phone", () => {
       fs.rmSync(dir, { recursive: true, force: true });
     }
   });
-});
 
-describe("when the game cannot start", () => {
   // Each case breaks one thing the game needs; the page must say what, not hang on its bar.
-  const CASES = [
+  const CANNOT_START = [
     {
       name: "no WebGL 2",
       browserArgs: ["--disable-webgl"],
@@ -318,7 +426,7 @@ describe("when the game cannot start", () => {
       logged: /could not be downloaded/,
     },
   ];
-  for (const c of CASES) {
+  for (const c of CANNOT_START) {
     test(`${c.name}: the page says so`, async () => {
       const own = c.browserArgs ? await launch(c.browserArgs) : null;
       const context = await (own || browser).newContext(SMALL_PHONE);
@@ -331,44 +439,14 @@ describe("when the game cannot start", () => {
           timeout: 30000,
         });
         assert.match(await page.textContent("#status"), c.says);
-        assert.ok(watch.errors.some((e) => c.logged.test(e)), `the console tells why: ${JSON.stringify(watch.errors)}`);
+        assert.ok(
+          watch.errors.some((e) => c.logged.test(e)),
+          `the console tells why: ${JSON.stringify(watch.errors)}`
+        );
       } finally {
         await context.close();
         if (own) await own.close();
       }
     });
   }
-});
-
-describe("web build on a computer", () => {
-  test("a portrait column; a click starts, the arrow keys steer and never scroll the page", async () => {
-    const { context, page, watch } = await openPage({ viewport: { width: 1000, height: 700 } });
-    try {
-      await watch.waitFor("popup", { popup: "WaitingPopup", action: "opened" });
-      const box = await page.evaluate(() => document.getElementById("canvas").getBoundingClientRect().toJSON());
-      assert.ok(Math.abs(box.width - (700 * 9) / 16) < 2 && box.height === 700, `portrait canvas: ${JSON.stringify(box)}`);
-      await page.screenshot({ path: screenshotPath("web-desktop.png") });
-
-      await page.mouse.click(box.x + box.width / 2, 400);
-      await watch.waitFor("state", { state: "Playing" });
-      await page.evaluate(() => {
-        window.keysLetThrough = 0;
-        window.addEventListener("keydown", (e) => { if (!e.defaultPrevented) window.keysLetThrough++; });
-      });
-      const x0 = await nextPlayerX(watch, watch.events.length);
-      await page.keyboard.down("ArrowLeft");
-      await page.waitForTimeout(600);
-      await page.keyboard.up("ArrowLeft");
-      await page.keyboard.press("ArrowDown");
-      await page.keyboard.press("Space");
-      await watch.waitFor("player", {}, { since: watch.events.length });
-      const x1 = await nextPlayerX(watch, watch.events.length);
-      assert.ok(x1 < x0 - 0.3, `holding the left arrow moves the runner left: x ${x0} -> ${x1}`);
-      assert.equal(await page.evaluate(() => window.keysLetThrough), 0, "the game's keys reach the page's default handling");
-      assert.equal(await page.evaluate(() => window.scrollY), 0);
-      assertNoErrors(watch);
-    } finally {
-      await context.close();
-    }
-  });
 });

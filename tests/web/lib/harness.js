@@ -1,58 +1,70 @@
-// What the browser tests share: the system's Chromium started for a closed network, the
-// web build served on a free local port, a phone's viewport with touch, and the game's
-// trace read from the console (?trace=1 prints one JSON line per game event).
+// What the browser tests share whatever engine runs them: the web build served on a free
+// local port, phone-sized screens, the game's trace read from the console (?trace=1
+// prints one JSON line per game event), pictures judged from screenshots, and a private
+// X display for the engines that need a window.
 "use strict";
 const fs = require("fs");
 const path = require("path");
-const { execFileSync } = require("child_process");
-const { chromium } = require("playwright-core");
+const http = require("http");
+const { spawn } = require("child_process");
 const { createServer } = require("../../../scripts/serve-web");
+const { decodePng } = require("./png");
 
 const REPO = path.resolve(__dirname, "..", "..", "..");
 const SITE = process.env.ERADASH_WEB_SITE || path.join(REPO, "build", "web", "site");
-
-// Software WebGL 2 (SwiftShader through ANGLE): the machines have no GPU.
-const CHROMIUM_FLAGS = [
-  "--headless",
-  "--disable-gpu",
-  "--use-angle=swiftshader",
-  "--enable-unsafe-swiftshader",
-  "--disable-quic",
-  "--no-first-run",
-  "--no-default-browser-check",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--disable-features=Translate,MediaRouter,OptimizationHints",
-];
 
 // A phone held upright: 390 x 844 CSS pixels at 3 device pixels each.
 const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 // The same shape at one device pixel: software rendering of long runs stays quick.
 const SMALL_PHONE = { viewport: { width: 360, height: 740 }, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
 
-function findChromium() {
-  for (const name of ["chromium", "chromium-browser"]) {
-    try {
-      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
-    } catch {
-      // try the next name
-    }
-  }
-  return null;
-}
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-async function launch(extraArgs = []) {
-  const executablePath = findChromium();
-  if (!executablePath) throw new Error("chromium is not on PATH");
-  // Playwright starts every browser on a fresh, throw-away profile of its own, and every
-  // context below is a separate, empty one (storage, service workers, cache).
-  return chromium.launch({ executablePath, headless: true, args: [...CHROMIUM_FLAGS, ...extraArgs] });
-}
+// Test-only hooks put at the top of the page, before any of its own scripts run, chosen
+// by the address so that a reload keeps them: `fault=refused|full` breaks storage the way
+// browsers do, `pageconsole=1` keeps what the page writes on its console for drivers
+// that cannot read it.
+const PAGE_HOOKS = `<script>(function () {
+  var q = new URLSearchParams(location.search), fault = q.get("fault");
+  if (fault === "refused")
+    Object.defineProperty(window, "localStorage", { configurable: true, get: function () {
+      throw new DOMException("The operation is insecure.", "SecurityError"); } });
+  if (fault === "full")
+    Storage.prototype.setItem = function () {
+      throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); };
+  if (q.get("pageconsole") !== "1") return;
+  var kept = window.__eradashConsole = [];
+  ["log", "info", "warn", "error", "debug"].forEach(function (type) {
+    var original = console[type];
+    console[type] = function () {
+      kept.push({ type: type === "warn" ? "warning" : type, text: Array.prototype.map.call(arguments, String).join(" ") });
+      return original.apply(console, arguments);
+    };
+  });
+  window.addEventListener("error", function (e) { kept.push({ type: "pageerror", text: String(e.message) }); });
+  window.addEventListener("unhandledrejection", function (e) { kept.push({ type: "pageerror", text: String(e.reason) }); });
+})();</script>`;
 
+// Serves a build of the site on a free port of 127.0.0.1; the page itself comes with the
+// test hooks above (the service worker then keeps that copy, so they survive offline).
 function serve(root = SITE) {
+  const files = createServer(root).listeners("request")[0];
+  const index = path.join(fs.realpathSync(root), "index.html");
+  const server = http.createServer((req, res) => {
+    const urlPath = (req.url || "/").split("?")[0];
+    if (req.method !== "GET" || (urlPath !== "/" && urlPath !== "/index.html")) return files(req, res);
+    let html;
+    try {
+      html = fs.readFileSync(index, "utf8");
+    } catch {
+      res.writeHead(404);
+      return res.end();
+    }
+    const body = Buffer.from(html.replace(/<head>/i, (head) => head + PAGE_HOOKS));
+    res.writeHead(200, { "Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-cache", "Content-Length": body.length });
+    res.end(body);
+  });
   return new Promise((resolve, reject) => {
-    const server = createServer(root);
     server.on("error", reject);
     server.listen(0, "127.0.0.1", () => {
       const url = `http://127.0.0.1:${server.address().port}/`;
@@ -61,16 +73,16 @@ function serve(root = SITE) {
   });
 }
 
-// Everything one page says on its console: trace events and log lines, page errors.
+// Everything one page says on its console: trace events and log lines, page errors. Takes
+// an engine's page (onConsole/onPageError) or a Playwright page.
 class PageWatch {
   constructor(page) {
     this.page = page;
     this.events = [];
     this.messages = [];
     this.errors = [];
-    page.on("console", (m) => {
-      const text = m.text();
-      if (m.type() === "log" && text.startsWith("{")) {
+    const onConsole = (type, text) => {
+      if (type === "log" && text.startsWith("{")) {
         try {
           const e = JSON.parse(text);
           if (e && typeof e.event === "string") return this.events.push(e);
@@ -78,10 +90,17 @@ class PageWatch {
           // not a trace line: kept as a message below
         }
       }
-      this.messages.push({ type: m.type(), text });
-      if (m.type() === "error") this.errors.push(text);
-    });
-    page.on("pageerror", (e) => this.errors.push("page error: " + e.message));
+      this.messages.push({ type, text });
+      if (type === "error") this.errors.push(text);
+    };
+    const onPageError = (message) => this.errors.push("page error: " + message);
+    if (typeof page.onConsole === "function") {
+      page.onConsole(onConsole);
+      page.onPageError(onPageError);
+    } else {
+      page.on("console", (m) => onConsole(m.type(), m.text()));
+      page.on("pageerror", (e) => onPageError(e.message));
+    }
   }
 
   of(event, match = {}) {
@@ -103,7 +122,7 @@ class PageWatch {
         const last = this.events.slice(-5).map((e) => JSON.stringify(e)).join("\n  ");
         throw new Error(`no ${event} ${JSON.stringify(match)} within ${timeout} ms; last events:\n  ${last}`);
       }
-      await this.page.waitForTimeout(50);
+      await sleep(50);
     }
   }
 
@@ -113,46 +132,33 @@ class PageWatch {
   }
 }
 
-// How much of a screenshot is something other than one flat colour: the share of pixels
-// away from the most common colour, and the number of distinct (coarse) colours.
-async function pictureStats(page, png) {
-  const b64 = png.toString("base64");
-  return page.evaluate(async (data) => {
-    const blob = await (await fetch("data:image/png;base64," + data)).blob();
-    const bitmap = await createImageBitmap(blob);
-    const c = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const g = c.getContext("2d");
-    g.drawImage(bitmap, 0, 0);
-    const px = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    const counts = new Map();
-    for (let i = 0; i < px.length; i += 4 * 7) {
-      const key = ((px[i] >> 4) << 8) | ((px[i + 1] >> 4) << 4) | (px[i + 2] >> 4);
-      counts.set(key, (counts.get(key) || 0) + 1);
-    }
-    let top = 0, total = 0;
-    for (const n of counts.values()) {
-      top = Math.max(top, n);
-      total += n;
-    }
-    return { colours: counts.size, offShare: 1 - top / total };
-  }, b64);
+// Polls a page function (which may return a promise) until it gives true.
+async function until(page, fn, arg, timeout = 30000) {
+  const deadline = Date.now() + timeout;
+  while (!(await page.evaluate(fn, arg))) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${fn}`);
+    await sleep(200);
+  }
 }
 
-// A finger dragged across the screen through real touch events (CSS pixels).
-async function swipe(page, from, to, { steps = 8, stepMs = 16 } = {}) {
-  const cdp = await page.context().newCDPSession(page);
-  const point = (x, y) => [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: point(from[0], from[1]) });
-  for (let i = 1; i <= steps; i++) {
-    await page.waitForTimeout(stepMs);
-    const t = i / steps;
-    await cdp.send("Input.dispatchTouchEvent", {
-      type: "touchMove",
-      touchPoints: point(from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t),
-    });
+// How much of a screenshot is something other than one flat colour: the share of pixels
+// away from the most common colour, and the number of distinct (coarse) colours. Also
+// takes (page, png), as it once did.
+function pictureStats(pageOrPng, maybePng) {
+  const { width, height, channels, pixels } = decodePng(maybePng || pageOrPng);
+  const counts = new Map();
+  for (let i = 0; i < width * height; i += 7) {
+    const p = i * channels;
+    const [r, g, b] = channels >= 3 ? [pixels[p], pixels[p + 1], pixels[p + 2]] : [pixels[p], pixels[p], pixels[p]];
+    const key = ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+    counts.set(key, (counts.get(key) || 0) + 1);
   }
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-  await cdp.detach();
+  let top = 0, total = 0;
+  for (const n of counts.values()) {
+    top = Math.max(top, n);
+    total += n;
+  }
+  return { width, height, colours: counts.size, offShare: total ? 1 - top / total : 0 };
 }
 
 // Screenshots go to build/web/screenshots, so a test run leaves the sources alone;
@@ -163,4 +169,43 @@ function screenshotPath(name) {
   return path.join(dir, name);
 }
 
-module.exports = { REPO, SITE, PHONE, SMALL_PHONE, launch, serve, PageWatch, pictureStats, swipe, screenshotPath, findChromium };
+// A private X server for an engine that draws WebGL 2 only in a window; gone with close().
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const x = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
+      stdio: ["ignore", "ignore", "pipe", "pipe"],
+    });
+    let said = "", err = "";
+    x.stderr.on("data", (d) => (err += d));
+    x.on("error", (e) => reject(new Error(`Xvfb cannot start: ${e.message} (Debian package xvfb)`)));
+    x.on("exit", (code) => reject(new Error(`Xvfb stopped (${code}): ${err.trim().split("\n").pop()}`)));
+    x.stdio[3].on("data", (d) => {
+      said += d;
+      if (!said.includes("\n")) return;
+      resolve({
+        display: ":" + said.trim(),
+        close: () =>
+          new Promise((done) => {
+            if (x.exitCode !== null) return done();
+            x.removeAllListeners("exit");
+            x.once("exit", done);
+            x.kill();
+          }),
+      });
+    });
+  });
+}
+
+module.exports = {
+  REPO,
+  SITE,
+  PHONE,
+  SMALL_PHONE,
+  sleep,
+  serve,
+  PageWatch,
+  until,
+  pictureStats,
+  screenshotPath,
+  startXvfb,
+};

@@ -1,0 +1,191 @@
+// WebKit (Debian's WebKitGTK: WebKitWebDriver driving its MiniBrowser) through
+// selenium-webdriver, in a window on a private X display. Every page is a new automation
+// session, which starts on fresh, throw-away website data. Two limits of this driver: its
+// touch actions arrive as mouse events, so it cannot swipe; and it has no console to read,
+// so the page keeps its console lines (the test hooks' `pageconsole=1`) and they are
+// fetched from it.
+"use strict";
+const fs = require("fs");
+const net = require("net");
+const { spawn, execFileSync } = require("child_process");
+const { Builder, Key } = require("selenium-webdriver");
+const { Origin } = require("selenium-webdriver/lib/input");
+const { startXvfb, sleep } = require("./harness");
+
+const MINIBROWSER = ["/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.0/MiniBrowser",
+  "/usr/lib/aarch64-linux-gnu/webkit2gtk-4.1/MiniBrowser"];
+const KEYS = { ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT, ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN, Space: " ", Enter: Key.ENTER, Escape: Key.ESCAPE };
+
+function findDriver() {
+  try {
+    execFileSync("sh", ["-c", "command -v WebKitWebDriver"], { encoding: "utf8" });
+  } catch {
+    return null;
+  }
+  return MINIBROWSER.find((f) => fs.existsSync(f)) || null;
+}
+
+// Root inside a container: WebKit's sandbox cannot set up its namespaces there. Anywhere
+// else the sandbox stays on.
+function inContainerAsRoot() {
+  if (typeof process.getuid !== "function" || process.getuid() !== 0) return false;
+  if (fs.existsSync("/.dockerenv") || fs.existsSync("/run/.containerenv")) return true;
+  try {
+    return /docker|containerd|kubepods|lxc|podman/.test(fs.readFileSync("/proc/1/cgroup", "utf8"));
+  } catch {
+    return false;
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.on("error", reject);
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+class WebKitPage {
+  constructor(driver) {
+    this.driver = driver;
+    this.touch = false;
+    this.options = "&pageconsole=1";
+    this.queue = Promise.resolve();
+    this.consoleListeners = [];
+    this.errorListeners = [];
+    this.closed = false;
+    this.polling = null;
+  }
+  // One command at a time: the console is fetched between the test's own commands.
+  run(fn) {
+    const next = this.queue.then(fn, fn);
+    this.queue = next.catch(() => {});
+    return next;
+  }
+  onConsole(cb) {
+    this.consoleListeners.push(cb);
+  }
+  onPageError(cb) {
+    this.errorListeners.push(cb);
+  }
+  async drain() {
+    let lines;
+    try {
+      lines = await this.driver.executeScript("var k = window.__eradashConsole; return k ? k.splice(0) : [];");
+    } catch {
+      return; // between two documents
+    }
+    for (const { type, text } of lines || []) {
+      if (type === "pageerror") this.errorListeners.forEach((cb) => cb(text));
+      else this.consoleListeners.forEach((cb) => cb(type, text));
+    }
+  }
+  startPolling() {
+    if (this.polling) return;
+    this.polling = (async () => {
+      while (!this.closed) {
+        await this.run(() => this.drain());
+        await sleep(150);
+      }
+    })();
+  }
+  async goto(url) {
+    await this.run(() => this.driver.get(url));
+    this.startPolling();
+  }
+  reload() {
+    // What the page said just before it goes is read first.
+    return this.run(async () => {
+      await this.drain();
+      await this.driver.navigate().refresh();
+    });
+  }
+  evaluate(fn, arg) {
+    return this.run(() => this.driver.executeScript(`return (${fn}).apply(null, arguments);`, arg));
+  }
+  async screenshot(file) {
+    const png = Buffer.from(await this.run(() => this.driver.takeScreenshot()), "base64");
+    if (file) fs.writeFileSync(file, png);
+    return png;
+  }
+  tap(x, y) {
+    return this.click(x, y);
+  }
+  click(x, y) {
+    const at = { x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT };
+    return this.run(() => this.driver.actions({ async: true }).move(at).press().release().perform());
+  }
+  keyDown(key) {
+    return this.run(() => this.driver.actions({ async: true }).keyDown(KEYS[key] || key).perform());
+  }
+  keyUp(key) {
+    return this.run(() => this.driver.actions({ async: true }).keyUp(KEYS[key] || key).perform());
+  }
+  async close() {
+    await this.run(() => this.drain());
+    this.closed = true;
+    await this.polling;
+    await this.driver.quit().catch(() => {});
+  }
+}
+
+// Sizes the window so that the page gets the wanted viewport (the window's own bars differ
+// between versions, so they are measured).
+async function fitViewport(driver, width, height) {
+  let w = width, h = height;
+  for (let i = 0; i < 3; i++) {
+    await driver.manage().window().setRect({ width: w, height: h });
+    const [iw, ih] = await driver.executeScript("return [innerWidth, innerHeight];");
+    if (iw === width && ih === height) return;
+    w += width - iw;
+    h += height - ih;
+  }
+}
+
+const engine = {
+  name: "webkit",
+  missing() {
+    return findDriver() ? null : "WebKitWebDriver or its MiniBrowser is not installed (Debian package webkit2gtk-driver)";
+  },
+  async start() {
+    const binary = findDriver();
+    const x = await startXvfb();
+    const port = await freePort();
+    const env = { ...process.env, DISPLAY: x.display };
+    if (inContainerAsRoot()) env.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = "1";
+    if (process.env.ERADASH_WEBKIT_DMABUF !== "1") env.WEBKIT_DISABLE_DMABUF_RENDERER = "1";
+    const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore" });
+    const url = `http://127.0.0.1:${port}`;
+    const stop = async () => {
+      driver.kill();
+      await x.close();
+    };
+    try {
+      const deadline = Date.now() + 10000;
+      for (;;) {
+        if (driver.exitCode !== null) throw new Error(`WebKitWebDriver stopped (${driver.exitCode})`);
+        const ready = await fetch(url + "/status").then((r) => r.ok, () => false);
+        if (ready) break;
+        if (Date.now() > deadline) throw new Error("WebKitWebDriver did not answer");
+        await sleep(100);
+      }
+    } catch (e) {
+      await stop();
+      throw e;
+    }
+    const capabilities = { browserName: "MiniBrowser", "webkitgtk:browserOptions": { binary, args: ["--automation"] } };
+    return {
+      async newPage(device) {
+        const session = await new Builder().usingServer(url).withCapabilities(capabilities).build();
+        await fitViewport(session, device.viewport.width, device.viewport.height);
+        return new WebKitPage(session);
+      },
+      close: stop,
+    };
+  },
+};
+
+module.exports = { engine };
