@@ -70,7 +70,8 @@ const canvasBox = (page) =>
   });
 
 // Where screenshots of an engine go: Chromium's are the documentation's pictures.
-const shot = (engine, name) => screenshotPath(engine === "chromium" ? `web-${name}.png` : `web-${engine}-${name}.png`);
+const shot = (engine, name) =>
+  engine === "chromium" ? screenshotPath(`web-${name}.png`) : screenshotPath(`web-${engine}-${name}.png`, false);
 
 function engineTests(name, engine) {
   let browser, started;
@@ -108,6 +109,8 @@ function engineTests(name, engine) {
 
       await sleep(500); // the popup fades in
       await assertDrawn(page, "the start screen", shot(name, "phone-start"));
+      // A tab never asks to keep its storage (Firefox would prompt in front of the game).
+      assert.ok(!(await page.evaluate(() => window.__eradashPersistAsked)), "a tab asked to keep its storage");
 
       // Sound starts only from the first tap (or click) on the page.
       assert.equal(await page.evaluate(() => Module.eradashAudioState()), "suspended");
@@ -177,9 +180,14 @@ function engineTests(name, engine) {
     }
   });
 
-  test("the bot reaches the finish; a reload keeps the level and the coins", async () => {
-    const { page, watch } = await openPage(name === "chromium" ? SMALL_PHONE : PHONE_VIEW, "?trace=1&bot=1&outcome=love");
+  test("the bot reaches the finish; a reload keeps the level and the coins; an installed game asks to keep them", async () => {
+    // Played as an installed app, which asks once to keep its storage where the engine
+    // lets a page ask.
+    const { page, watch } = await openPage(name === "chromium" ? SMALL_PHONE : PHONE_VIEW, "?trace=1&bot=1&outcome=love&standalone=1");
     try {
+      await watch.waitFor("state", { state: "Waiting" });
+      await until(page, () => !navigator.storage || window.__eradashPersistAsked > 0, undefined, 5000);
+      assert.equal(await page.evaluate(() => window.__eradashPersistAsked), await page.evaluate(() => (navigator.storage ? 1 : undefined)));
       const result = await watch.waitFor("bot_level", {}, { timeout: 240000 });
       assert.equal(result.outcome, "love", `the bot aimed for a perfect ending: ${JSON.stringify(result)}`);
       await watch.waitFor("state", { state: "Win" });
@@ -192,9 +200,10 @@ function engineTests(name, engine) {
       watch.reset();
       await page.reload();
       await watch.waitFor("state", { state: "Waiting" });
-      assert.equal(watch.of("analytics", { name: "Level 2 Started!" }).length, 1, "the next level starts after a reload");
-      const money = watch.of("money");
-      assert.ok(money.length > 0 && money[0].money === coins, `the coins survive the reload: ${JSON.stringify(money[0])}`);
+      await watch.waitFor("analytics", { name: "Level 2 Started!" }, { timeout: 10000 });
+      assert.equal(watch.of("analytics", { name: "Level 1 Started!" }).length, 0, "a reload starts the next level, not the first");
+      const money = await watch.waitFor("money", {}, { timeout: 10000 });
+      assert.equal(money.money, coins, `the coins survive the reload: ${JSON.stringify(money)}`);
       const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("eradash.settings")));
       assert.equal(stored.ints.CurrentLevel, 2);
       assert.equal(stored.ints.Money, coins);

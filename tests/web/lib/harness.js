@@ -22,8 +22,8 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // Test-only hooks put at the top of the page, before any of its own scripts run, chosen
 // by the address so that a reload keeps them: `fault=refused|full` breaks storage the way
-// browsers do, `pageconsole=1` keeps what the page writes on its console for drivers
-// that cannot read it.
+// browsers do, `standalone=1` makes the page an installed app, `pageconsole=1` keeps what
+// the page writes on its console for drivers that cannot read it.
 const PAGE_HOOKS = `<script>(function () {
   var q = new URLSearchParams(location.search), fault = q.get("fault");
   if (fault === "refused")
@@ -32,6 +32,23 @@ const PAGE_HOOKS = `<script>(function () {
   if (fault === "full")
     Storage.prototype.setItem = function () {
       throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); };
+  // Counts the requests to keep the storage; standalone=1 plays an installed app.
+  if (window.StorageManager && StorageManager.prototype.persist) {
+    var persist = StorageManager.prototype.persist;
+    window.__eradashPersistAsked = 0;
+    StorageManager.prototype.persist = function () {
+      window.__eradashPersistAsked++;
+      return persist.apply(this, arguments);
+    };
+  }
+  if (q.get("standalone") === "1") {
+    var matchMedia = window.matchMedia;
+    window.matchMedia = function (m) {
+      if (!/display-mode: *standalone/.test(m)) return matchMedia.call(window, m);
+      var none = function () {};
+      return { matches: true, media: m, addEventListener: none, removeEventListener: none, addListener: none, removeListener: none };
+    };
+  }
   if (q.get("pageconsole") !== "1") return;
   var kept = window.__eradashConsole = [];
   ["log", "info", "warn", "error", "debug"].forEach(function (type) {
@@ -162,9 +179,11 @@ function pictureStats(pageOrPng, maybePng) {
 }
 
 // Screenshots go to build/web/screenshots, so a test run leaves the sources alone;
-// ERADASH_WEB_SCREENSHOTS=docs refreshes the pictures of the documentation.
-function screenshotPath(name) {
-  const dir = path.resolve(REPO, process.env.ERADASH_WEB_SCREENSHOTS || path.join("build", "web", "screenshots"));
+// ERADASH_WEB_SCREENSHOTS=docs refreshes the pictures of the documentation (those that
+// are the documentation's: `forDocs`).
+function screenshotPath(name, forDocs = true) {
+  const chosen = forDocs && process.env.ERADASH_WEB_SCREENSHOTS;
+  const dir = path.resolve(REPO, chosen || path.join("build", "web", "screenshots"));
   fs.mkdirSync(dir, { recursive: true });
   return path.join(dir, name);
 }
