@@ -156,7 +156,9 @@ const engine = {
     const port = await freePort();
     const env = { ...process.env, DISPLAY: x.display };
     if (inContainerAsRoot()) env.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = "1";
-    if (process.env.ERADASH_WEBKIT_DMABUF !== "1") env.WEBKIT_DISABLE_DMABUF_RENDERER = "1";
+    // Its DMA-BUF renderer wants a GPU the X server does not have: the web process can
+    // crash, and screenshots never come.
+    env.WEBKIT_DISABLE_DMABUF_RENDERER = "1";
     const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore" });
     const url = `http://127.0.0.1:${port}`;
     const stop = async () => {
