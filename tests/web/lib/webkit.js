@@ -107,7 +107,14 @@ class WebKitPage {
     return this.run(() => this.driver.executeScript(`return (${fn}).apply(null, arguments);`, arg));
   }
   async screenshot(file) {
-    const png = Buffer.from(await this.run(() => this.driver.takeScreenshot()), "base64");
+    // A screenshot that never comes (seen with the sandbox on and DMA-BUF off) fails
+    // here, saying so, instead of holding the test until its time runs out.
+    const shot = this.run(() => this.driver.takeScreenshot());
+    let timer;
+    const late = new Promise((_, fail) => {
+      timer = setTimeout(() => fail(new Error("WebKit gave no screenshot within 30 s")), 30000);
+    });
+    const png = Buffer.from(await Promise.race([shot, late]).finally(() => clearTimeout(timer)), "base64");
     if (file) fs.writeFileSync(file, png);
     return png;
   }
@@ -157,7 +164,7 @@ const engine = {
     const env = { ...process.env, DISPLAY: x.display };
     if (inContainerAsRoot()) env.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = "1";
     // Its DMA-BUF renderer wants a GPU the X server does not have: the web process can
-    // crash, and screenshots never come.
+    // crash without this.
     env.WEBKIT_DISABLE_DMABUF_RENDERER = "1";
     const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore" });
     const url = `http://127.0.0.1:${port}`;
