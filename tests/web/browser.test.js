@@ -29,7 +29,7 @@ const COMPUTER = { viewport: { width: 1000, height: 700 } };
 let server;
 before(async () => {
   assert.ok(fs.existsSync(path.join(SITE, "index.html")), `${SITE} has no web build (scripts/web-build)`);
-  server = await serve();
+  server = await serve(SITE, { hooks: true });
 });
 after(async () => {
   if (server) await server.close();
@@ -382,7 +382,7 @@ describe("in chromium, with its driver's extras", { skip: extrasSkipped }, () =>
     // A copy of the build, so that a new version can be published in its place.
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "eradash-site-"));
     fs.cpSync(SITE, dir, { recursive: true });
-    const own = await serve(dir);
+    const own = await serve(dir, { hooks: true });
     const context = await browser.newContext(SMALL_PHONE);
     try {
       const page = await context.newPage();

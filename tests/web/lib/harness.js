@@ -9,6 +9,7 @@ const http = require("http");
 const { spawn } = require("child_process");
 const { createServer } = require("../../../scripts/serve-web");
 const { decodePng } = require("./png");
+const { launch, swipe, findChromium } = require("./chromium");
 
 const REPO = path.resolve(__dirname, "..", "..", "..");
 const SITE = process.env.ERADASH_WEB_SITE || path.join(REPO, "build", "web", "site");
@@ -62,14 +63,15 @@ const PAGE_HOOKS = `<script>(function () {
   window.addEventListener("unhandledrejection", function (e) { kept.push({ type: "pageerror", text: String(e.reason) }); });
 })();</script>`;
 
-// Serves a build of the site on a free port of 127.0.0.1; the page itself comes with the
-// test hooks above (the service worker then keeps that copy, so they survive offline).
-function serve(root = SITE) {
+// Serves a build of the site on a free port of 127.0.0.1, exactly as scripts/serve-web
+// does; with `hooks` the page itself comes with the test hooks above (the service worker
+// then keeps that copy, so they survive offline).
+function serve(root = SITE, { hooks = false } = {}) {
   const files = createServer(root).listeners("request")[0];
   const index = path.join(fs.realpathSync(root), "index.html");
   const server = http.createServer((req, res) => {
     const urlPath = (req.url || "/").split("?")[0];
-    if (req.method !== "GET" || (urlPath !== "/" && urlPath !== "/index.html")) return files(req, res);
+    if (!hooks || req.method !== "GET" || (urlPath !== "/" && urlPath !== "/index.html")) return files(req, res);
     let html;
     try {
       html = fs.readFileSync(index, "utf8");
@@ -227,4 +229,8 @@ module.exports = {
   pictureStats,
   screenshotPath,
   startXvfb,
+  // Chromium's, as the start-up tests use them.
+  launch,
+  swipe,
+  findChromium,
 };
