@@ -53,7 +53,7 @@ void MobileReporter::ReportEvent(const std::string& name) {
 }
 
 void MobileReporter::SendEventsBuffer() {
-    sent.insert(sent.end(), buffered.begin(), buffered.end());
+    sent.insert_back(buffered.begin(), buffered.end());
     buffered.clear();
     log_.Append("mobile", "send", "");
 }

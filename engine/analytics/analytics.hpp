@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/data/recent.hpp"
 #include "engine/loop/world.hpp"
 
 namespace eng {
@@ -47,7 +48,8 @@ public:
     explicit MobileReporter(EventLog& log) : log_(log) {}
     void ReportEvent(const std::string& name);
     void SendEventsBuffer();
-    std::vector<std::string> buffered, sent;
+    // The most recent events (a run of thousands of levels keeps no more than a short one).
+    Recent<std::string> buffered, sent;
 
 private:
     EventLog& log_;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/audio/audio_clip.hpp"
+#include "engine/data/recent.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/object/ref.hpp"
 
@@ -81,7 +82,7 @@ public:
     }
     void SetPaused(bool p) override { paused = p; }
 
-    std::vector<PlayRecord> played;
+    Recent<PlayRecord> played;       // the most recent starts, oldest first
     std::vector<VoiceState> voices;  // as of the last frame
     ListenerState listener;
     bool paused = false;

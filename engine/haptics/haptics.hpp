@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/data/recent.hpp"
+
 namespace eng {
 
 enum class HapticKind { Light, Medium, Selection, Success, Failure };
@@ -15,11 +17,11 @@ public:
     virtual void Play(HapticKind kind) = 0;
 };
 
-// Remembers what was played; the headless backend and the tests use it.
+// Remembers the most recent impulses played; the headless backend and the tests use it.
 class RecordingHaptics : public HapticsBackend {
 public:
     void Play(HapticKind kind) override { played.push_back(kind); }
-    std::vector<HapticKind> played;
+    Recent<HapticKind> played;
 };
 
 class Haptics {
@@ -30,17 +32,17 @@ public:
     void Play(HapticKind kind);
     void SetBackend(std::unique_ptr<HapticsBackend> backend) { backend_ = std::move(backend); }
     HapticsBackend* Backend() const { return backend_.get(); }
-    // Every request, played or not.
+    // The most recent requests, played or not.
     struct Request {
         HapticKind kind;
         bool played;
     };
-    const std::vector<Request>& Requests() const { return requests_; }
+    const Recent<Request>& Requests() const { return requests_; }
 
 private:
     bool enabled_ = true;
     std::unique_ptr<HapticsBackend> backend_;
-    std::vector<Request> requests_;
+    Recent<Request> requests_;
 };
 
 }  // namespace eng
