@@ -36,12 +36,32 @@ std::vector<uint32_t> DecodeUtf8(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// In one read: a character at a time, a megabyte takes a phone's browser a tenth of a
+// second.
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes;
+    if (!in) return bytes;
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size <= 0 || !in) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return bytes;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    in.read(bytes.data(), size);
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+}  // namespace
+
 void UiAtlas::Build(const std::string& path) {
     error_.clear();
     baked_ = false;
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes = ReadWhole(path);
     if (LooksLikeAtlasFile(bytes)) {
         if (DecodeAtlas(bytes, data_, error_)) {
             baked_ = true;
