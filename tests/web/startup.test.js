@@ -207,10 +207,10 @@ describe("web start-up", () => {
     }
   });
 
-  // Still to reach: the UI font atlas is baked at start-up (one task of several hundred
-  // milliseconds at this speed) and the first scene loads in one task. The figures are
-  // printed either way; the todo goes once both are split.
-  const UNFINISHED = "the UI font atlas and the first scene's load are each still one long task";
+  // Still to reach: the first scene loads in one task (the longest left, several hundred
+  // milliseconds at this speed), and the first frame that draws it is another. The
+  // figures are printed either way; the todo goes once both are split.
+  const UNFINISHED = "the first scene's load and the first frame are each still one long task";
   test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, async () => {
     // Three loads: one slow moment of a shared machine does not decide it.
     const loads = [];

@@ -196,6 +196,7 @@ public:
 private:
     static void ContextStep(void* app);
     bool OpenContext();
+    void EnableExtensions();
     static void BootStep(void* app);
     static void SoundStep(void* app);
     static void RendererStep(void* app);
@@ -264,19 +265,27 @@ bool WebApp::OpenContext() {
     attrs.antialias = EM_FALSE;
     attrs.premultipliedAlpha = EM_TRUE;
     attrs.preserveDrawingBuffer = EM_FALSE;
-    attrs.enableExtensionsByDefault = EM_TRUE;
+    // The renderer needs nothing beyond WebGL 2; enabling every extension the browser has
+    // costs a round trip to the GPU process each at start-up.
+    attrs.enableExtensionsByDefault = EM_FALSE;
     context_ = emscripten_webgl_create_context(options_.canvas.c_str(), &attrs);
     if (context_ <= 0) {
         WebPage::Fail("This browser cannot show the game: WebGL 2 is not available.");
         return false;
     }
     emscripten_webgl_make_context_current(context_);
+    EnableExtensions();
     // From now on: the context can be lost while the renderer is still being built.
     const char* canvas = options_.canvas.c_str();
     emscripten_set_webglcontextlost_callback(canvas, this, EM_TRUE, OnContextLost);
     emscripten_set_webglcontextrestored_callback(canvas, this, EM_TRUE, OnContextRestored);
     RefreshSize();
     return true;
+}
+
+void WebApp::EnableExtensions() {
+    // Lets the renderer ask whether the driver has finished a shader instead of waiting.
+    emscripten_webgl_enable_extension(context_, "KHR_parallel_shader_compile");
 }
 
 void WebApp::BootStep(void* user) {
@@ -604,6 +613,7 @@ EM_BOOL WebApp::OnContextLost(int, const void*, void* user) {
 EM_BOOL WebApp::OnContextRestored(int, const void*, void* user) {
     auto* app = static_cast<WebApp*>(user);
     emscripten_webgl_make_context_current(app->context_);
+    app->EnableExtensions();  // a restored context has none
     if (!app->running_) {
         // Still starting: the renderer's steps begin again on the new context (the boot
         // starts them itself if it has not finished yet).

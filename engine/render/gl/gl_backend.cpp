@@ -88,7 +88,9 @@ bool GlRenderBackend::ContinueBuilding() {
     } else if (step == MESH_COUNT + 2) {
         BuildAtlas(fontPath_);
     } else {
-        return FinishPrograms(false);
+        if (pending_.empty()) return true;
+        // A driver that never says it is done is waited for, after a while.
+        return FinishPrograms(++buildStep_ > MESH_COUNT + 2 + MAX_POLLS);
     }
     ++buildStep_;
     return false;

@@ -65,6 +65,7 @@ public:
 private:
     enum Program { LIT, DISSOLVE, UNLIT, SKY, PARTICLES, SHADOW, UI, PROGRAM_COUNT };
     static constexpr int MESH_COUNT = 7;
+    static constexpr int MAX_POLLS = 500;  // steps spent asking whether the programs are done
     struct Mesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
