@@ -1,6 +1,7 @@
 #include "engine/platform/sdl/desktop.hpp"
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <ctime>
@@ -77,6 +78,13 @@ int MapButton(uint8_t b) {
         default:
             return -1;
     }
+}
+
+// The calling thread's time in the kernel so far (page faults, driver calls).
+double ThreadKernelSeconds() {
+    rusage u{};
+    if (getrusage(RUSAGE_THREAD, &u) != 0) return 0;
+    return static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) * 1e-6;
 }
 
 double CpuSeconds(clockid_t clock) {
@@ -429,7 +437,8 @@ int Desktop::Run() {
     uint64_t previous = SDL_GetPerformanceCounter();
     const uint64_t started = previous;
     const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID),
-                 threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+                 threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID),
+                 kernelStart = ThreadKernelSeconds();
     uint64_t frames = 0, drawCalls = 0;
     int code = 0;
     while (!quit_) {
@@ -480,15 +489,17 @@ int Desktop::Run() {
     if (options_.stats && frames > 0) {
         double wall = static_cast<double>(SDL_GetPerformanceCounter() - started) / frequency;
         double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart,
-               thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+               thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart,
+               kernel = ThreadKernelSeconds() - kernelStart;
         double n = static_cast<double>(frames);
         std::fprintf(stderr,
                      "eradash: %llu frames in %.1f s: %.1f frames per second, %.2f ms CPU per "
                      "frame (all threads; "
-                     "main thread %.2f ms), %.1f draw calls per frame, %dx%d pixels\n",
+                     "main thread %.2f ms, %.0f%% of it in the kernel), %.1f draw calls per "
+                     "frame, %dx%d pixels\n",
                      static_cast<unsigned long long>(frames), wall, n / wall, cpu * 1000 / n,
-                     thread * 1000 / n, static_cast<double>(drawCalls) / n, drawable_.x,
-                     drawable_.y);
+                     thread * 1000 / n, thread > 0 ? 100 * kernel / thread : 0.0,
+                     static_cast<double>(drawCalls) / n, drawable_.x, drawable_.y);
     }
     world_.RaiseQuit();
     Close();

@@ -220,6 +220,7 @@ void GlRenderBackend::BuildAtlas(const std::string& fontPath) {
 
 void GlRenderBackend::Render(World& world) {
     drawCalls_ = 0;
+    spriteStream_.used = 0;
     Frame& f = *frame_;
     f.Clear();
     glViewport(0, 0, viewport_.x, viewport_.y);
@@ -360,8 +361,29 @@ void GlRenderBackend::Collect(World& world, Frame& f) {
         instances_.push_back(item.instance);
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
-                 instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
+    instanceStream_.used = 0;
+    Stream(instanceStream_, instances_.data(), instances_.size() * sizeof(Instance));
+}
+
+// Writes data into the bound array buffer after what this frame already wrote there,
+// and returns where. The buffer's storage is made anew only when a frame outgrows it
+// (to twice what it needs), so a steady scene writes into the same storage every frame:
+// storage made anew each frame is an allocation and, under a software driver, fresh
+// pages to fault in. Each draw of a frame has its own region, so no write touches data
+// an earlier draw of the frame still reads.
+size_t GlRenderBackend::Stream(StreamBuffer& b, const void* data, size_t bytes) {
+    if (bytes == 0) return b.used;
+    if (b.used + bytes > b.capacity) {
+        // Orphaned: draws already made keep the old storage.
+        b.capacity = std::max<size_t>((b.used + bytes) * 2, 16 * 1024);
+        b.used = 0;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.capacity), nullptr, GL_STREAM_DRAW);
+    }
+    const size_t at = b.used;
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes),
+                    data);
+    b.used += bytes;
+    return at;
 }
 
 void GlRenderBackend::CollectShadows(Frame& f) {
@@ -479,12 +501,12 @@ void GlRenderBackend::DrawSprites(Program p, std::vector<Sprite>& sprites, Frame
     glUniform3fv(Uniform(p, "uUp"), 1, &f.cameraUp[0]);
     glBindVertexArray(spriteVao_);
     glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprites.size() * sizeof(Sprite)),
-                 sprites.data(), GL_STREAM_DRAW);
+    // The shadows and both kinds of particles share the buffer, one region each.
+    const size_t at = Stream(spriteStream_, sprites.data(), sprites.size() * sizeof(Sprite));
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Sprite),
-                          reinterpret_cast<void*>(offsetof(Sprite, a)));
+                          reinterpret_cast<void*>(at + offsetof(Sprite, a)));
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Sprite),
-                          reinterpret_cast<void*>(offsetof(Sprite, b)));
+                          reinterpret_cast<void*>(at + offsetof(Sprite, b)));
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(sprites.size()));
     ++drawCalls_;
 }
@@ -492,7 +514,8 @@ void GlRenderBackend::DrawSprites(Program p, std::vector<Sprite>& sprites, Frame
 void GlRenderBackend::DrawParticles(World& world, Frame& f) {
     additive_.clear();
     alpha_.clear();
-    std::vector<std::pair<float, Sprite>> sorted;
+    std::vector<std::pair<float, Sprite>>& sorted = sortedParticles_;
+    sorted.clear();
     for (ParticleSystem* ps : world.FindObjectsOfType<ParticleSystem>()) {
         if (!ps->Enabled()) continue;
         for (const Particle& p : ps->Particles()) {

@@ -90,6 +90,11 @@ private:
     void DrawTransparent(Frame& f);
     void DrawParticles(World& world, Frame& f);
     void DrawSprites(Program p, std::vector<Sprite>& sprites, Frame& f);
+    struct StreamBuffer {
+        size_t capacity = 0;  // bytes of storage the buffer has
+        size_t used = 0;      // bytes written this frame
+    };
+    size_t Stream(StreamBuffer& b, const void* data, size_t bytes);
     void SetSceneUniforms(Program p, const Frame& f);
     void DrawUi(World& world, const Frame& f);
     void AddImage(const UiDrawItem& item);
@@ -113,6 +118,8 @@ private:
     // Reused from frame to frame.
     std::vector<Instance> instances_;
     std::vector<Sprite> additive_, alpha_, shadows_;
+    std::vector<std::pair<float, Sprite>> sortedParticles_;
+    StreamBuffer instanceStream_, spriteStream_;
     std::vector<UiVertex> ui_;
     std::unique_ptr<Frame> frame_;
     std::set<std::string> warnedShaders_;  // each unknown shader name is reported once
