@@ -3,6 +3,7 @@
 #include "engine/loop/world.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/feedback/camera_shake.hpp"
 #include "game/feedback/reward_count_up.hpp"
 #include "game/feedback/run_coin_counter.hpp"
 #include "game/feedback/run_feedback.hpp"
@@ -46,6 +47,7 @@ void RegisterUiTypes(eng::TypeRegistry& r) {
     r.RegisterComponent<Feedback::RunCoinCounter>("Feedback.RunCoinCounter");
     r.RegisterComponent<Feedback::RewardCountUp>("Feedback.RewardCountUp");
     r.RegisterComponent<Feedback::SinkWhenPassed>("Feedback.SinkWhenPassed");
+    r.RegisterComponent<Feedback::CameraShake>("Feedback.CameraShake");
     r.RegisterComponent<UI::AnimatedFingerUI>("UI.AnimatedFingerUI");
     r.RegisterComponent<UI::KeyShortcut>("UI.KeyShortcut");
     r.RegisterComponent<Utils::AverageFpsDisplay>("Utils.AverageFpsDisplay");

@@ -15,6 +15,7 @@
 #include "game/bot/bot.hpp"
 #include "game/core/game_manager.hpp"
 #include "game/core/money_system.hpp"
+#include "game/feedback/camera_shake.hpp"
 #include "game/feedback/reward_count_up.hpp"
 #include "game/feedback/run_coin_counter.hpp"
 #include "game/feedback/sink_when_passed.hpp"
@@ -76,6 +77,45 @@ TEST(RunFeedback, EveryEventOfALevelShowsAndTheWinCountsItsReward) {
     EXPECT_EQ(reward->Reward(), 300);  // love
     EXPECT_EQ(reward->text->text, "+300");
     EXPECT_TRUE(reward->text->Owner().ActiveInHierarchy());
+}
+
+}  // namespace
+
+namespace {
+
+// A shake moves the camera around where the follow puts it and leaves it there: the
+// follow itself never sees the offset, so a shaken run ends where an unshaken one does.
+TEST(CameraShake, ShakesAroundTheFollowedPositionAndLeavesNoDrift) {
+    auto run = [](bool shake) {
+        eng::LogCapture quiet;
+        eng::WorldConfig config;
+        config.seeded = true;
+        config.seed = 3;
+        eng::World world(config);
+        world.Get<eng::Input>().SetScreenSize({540, 960});
+        auto boot = Game::Boot(world, "Level 1");
+        EXPECT_TRUE(boot.ok) << boot.error;
+        for (int i = 0; i < 400; ++i) world.Frame(1 / 60.f);
+        auto* s = world.FindObjectOfType<Feedback::CameraShake>();
+        EXPECT_TRUE(s);
+        if (!s) return std::pair{glm::vec3(0), 0.0f};
+        if (shake) s->Shake(0.5f, 0.3f);
+        float widest = 0;
+        glm::vec3 before = s->GetTransform().Position();
+        for (int i = 0; i < 10; ++i) {
+            world.Frame(1 / 60.f);
+            widest = std::max(widest, glm::length(s->GetTransform().Position() - before));
+        }
+        EXPECT_EQ(s->Shaking(), shake);
+        for (int i = 0; i < 60; ++i) world.Frame(1 / 60.f);
+        EXPECT_FALSE(s->Shaking());
+        return std::pair{s->GetTransform().Position(), widest};
+    };
+    auto [still, stillMove] = run(false);
+    auto [shaken, shakenMove] = run(true);
+    EXPECT_LT(stillMove, 0.01f);  // waiting to start: the camera rests
+    EXPECT_GT(shakenMove, 0.1f);
+    EXPECT_NEAR(glm::distance(still, shaken), 0, 1e-4f);
 }
 
 }  // namespace
