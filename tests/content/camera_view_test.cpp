@@ -1,6 +1,6 @@
-// What the follow camera shows on a portrait phone: a gate or wall the character has run
-// past is out of the picture 0.3 s later (below the screen, behind the camera, or sunk
-// under the track), the character stays in view, and so does the whole track width.
+// What the follow camera shows on portrait phones, short and tall: a gate or wall the character has
+// run past is out of the picture 0.3 s later (below the screen, behind the camera, or sunk under
+// the track), the character stays in view, and so does the whole track width.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int W = 540, H = 960;
-
 // Points of every drawn part under an object: the corners and centre of each primitive,
 // which fills the unit cube of its transform.
 std::vector<glm::vec3> DrawnPoints(eng::Transform& root) {
@@ -43,74 +41,83 @@ std::vector<glm::vec3> DrawnPoints(eng::Transform& root) {
     return points;
 }
 
-bool InPicture(glm::vec3 world) {
+bool InPicture(glm::vec3 world, int W, int H) {
     if (world.y < -0.05f) return false;  // under the track's surface
     glm::vec3 s = eng::WorldToScreenPoint(world);
     return s.z > 0.1f && s.x >= 0 && s.x <= W && s.y >= 0 && s.y <= H;
 }
 
 TEST(CameraView, PassedGatesAndWallsLeaveThePictureWithinAThirdOfASecond) {
-    for (const char* scene : {"Level 1", "Level 2", "Level 3"}) {
-        eng::LogCapture quiet;
-        eng::WorldConfig config;
-        config.seeded = true;
-        config.seed = 11;
-        eng::World world(config);
-        world.Get<eng::PlatformInfo>().touchInterface = true;
-        world.Get<eng::Input>().SetScreenSize({W, H});
-        auto boot = Game::Boot(world, scene);
-        ASSERT_TRUE(boot.ok) << boot.error;
-        Game::BotOptions options;
-        options.outcome = Game::BotOutcome::Love;
-        options.printSummary = false;
-        world.Get<Game::Bot>().Start(options);
+    struct Screen {
+        int w, h;
+    };
+    // A 16:9 phone and a tall 19.5:9 one, both upright.
+    for (Screen screen : {Screen{540, 960}, Screen{1170, 2532}})
+        for (const char* scene : {"Level 1", "Level 2", "Level 3"}) {
+            const int W = screen.w, H = screen.h;
+            SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
+            eng::LogCapture quiet;
+            eng::WorldConfig config;
+            config.seeded = true;
+            config.seed = 11;
+            eng::World world(config);
+            world.Get<eng::PlatformInfo>().touchInterface = true;
+            world.Get<eng::Input>().SetScreenSize({W, H});
+            auto boot = Game::Boot(world, scene);
+            ASSERT_TRUE(boot.ok) << boot.error;
+            Game::BotOptions options;
+            options.outcome = Game::BotOutcome::Love;
+            options.printSummary = false;
+            world.Get<Game::Bot>().Start(options);
 
-        struct Watched {
-            eng::Ref<eng::Transform> t;
-            std::string what;
-            int passedAt = -1;
-            bool checked = false;
-        };
-        std::vector<Watched> watched;
-        int checkedCount = 0, frame = 0;
-        for (; frame < 60 * 90; ++frame) {
-            world.Frame(1 / 60.f);
-            auto* gm = Core::GameManager::Instance();
-            if (!gm) continue;
-            if (watched.empty() && gm->State() == Core::GameState::Playing) {
-                for (auto* g : world.FindObjectsOfType<Core::GateParent>())
-                    watched.push_back({eng::Ref<eng::Transform>(&g->GetTransform()), "gate pair"});
-                for (auto* w : world.FindObjectsOfType<Core::Wall>())
-                    watched.push_back({eng::Ref<eng::Transform>(&w->GetTransform()), "wall"});
-            }
-            if (gm->State() != Core::GameState::Playing) {
-                if (!watched.empty()) break;
-                continue;
-            }
-            auto* player = world.FindObjectOfType<Core::Player>();
-            ASSERT_TRUE(player);
-            const glm::vec3 p = player->GetTransform().Position();
-            // The character's feet and the track's edges at its row are in the picture.
-            glm::vec3 feet = eng::WorldToScreenPoint(p);
-            EXPECT_TRUE(feet.y > 0 && feet.y < H * 0.6f) << scene << " frame " << frame;
-            EXPECT_GE(eng::WorldToScreenPoint({-3, 0, p.z}).x, 0) << scene << " frame " << frame;
-            EXPECT_LE(eng::WorldToScreenPoint({3, 0, p.z}).x, W) << scene << " frame " << frame;
-            for (auto& w : watched) {
-                if (!w.t || w.checked) continue;
-                if (w.passedAt < 0 && p.z > w.t->Position().z) w.passedAt = frame;
-                if (w.passedAt >= 0 && frame - w.passedAt == 18) {
-                    w.checked = true;
-                    ++checkedCount;
-                    int shown = 0;
-                    for (glm::vec3 q : DrawnPoints(*w.t)) shown += InPicture(q);
-                    EXPECT_EQ(shown, 0)
-                        << scene << ": a " << w.what << " at z " << w.t->Position().z
-                        << " still shows " << shown << " points 0.3 s after it was passed";
+            struct Watched {
+                eng::Ref<eng::Transform> t;
+                std::string what;
+                int passedAt = -1;
+                bool checked = false;
+            };
+            std::vector<Watched> watched;
+            int checkedCount = 0, frame = 0;
+            for (; frame < 60 * 90; ++frame) {
+                world.Frame(1 / 60.f);
+                auto* gm = Core::GameManager::Instance();
+                if (!gm) continue;
+                if (watched.empty() && gm->State() == Core::GameState::Playing) {
+                    for (auto* g : world.FindObjectsOfType<Core::GateParent>())
+                        watched.push_back(
+                            {eng::Ref<eng::Transform>(&g->GetTransform()), "gate pair"});
+                    for (auto* w : world.FindObjectsOfType<Core::Wall>())
+                        watched.push_back({eng::Ref<eng::Transform>(&w->GetTransform()), "wall"});
+                }
+                if (gm->State() != Core::GameState::Playing) {
+                    if (!watched.empty()) break;
+                    continue;
+                }
+                auto* player = world.FindObjectOfType<Core::Player>();
+                ASSERT_TRUE(player);
+                const glm::vec3 p = player->GetTransform().Position();
+                // The character's feet and the track's edges at its row are in the picture.
+                glm::vec3 feet = eng::WorldToScreenPoint(p);
+                EXPECT_TRUE(feet.y > 0 && feet.y < H * 0.6f) << scene << " frame " << frame;
+                EXPECT_GE(eng::WorldToScreenPoint({-3, 0, p.z}).x, 0)
+                    << scene << " frame " << frame;
+                EXPECT_LE(eng::WorldToScreenPoint({3, 0, p.z}).x, W) << scene << " frame " << frame;
+                for (auto& w : watched) {
+                    if (!w.t || w.checked) continue;
+                    if (w.passedAt < 0 && p.z > w.t->Position().z) w.passedAt = frame;
+                    if (w.passedAt >= 0 && frame - w.passedAt == 18) {
+                        w.checked = true;
+                        ++checkedCount;
+                        int shown = 0;
+                        for (glm::vec3 q : DrawnPoints(*w.t)) shown += InPicture(q, W, H);
+                        EXPECT_EQ(shown, 0)
+                            << scene << ": a " << w.what << " at z " << w.t->Position().z
+                            << " still shows " << shown << " points 0.3 s after it was passed";
+                    }
                 }
             }
+            EXPECT_GE(checkedCount, 3) << scene << ": too few objects were passed to judge";
         }
-        EXPECT_GE(checkedCount, 3) << scene << ": too few objects were passed to judge";
-    }
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ std::vector<GateView> ViewGates(eng::World& world, float ahead) {
         for (glm::vec3 local : {glm::vec3(-0.95f, 0.4f, 0), glm::vec3(0.95f, 0.4f, 0),
                                 glm::vec3(-0.95f, 2.1f, 0), glm::vec3(0.95f, 2.1f, 0)})
             v.samples.push_back(Screen(t.LocalToWorld() * glm::vec4(local, 1)));
-        glm::vec2 a = Screen(t.LocalToWorld() * glm::vec4(-0.8f, 0.98f, -0.1f, 1));
-        glm::vec2 b = Screen(t.LocalToWorld() * glm::vec4(0.8f, 2.46f, -0.1f, 1));
+        glm::vec2 a = Screen(t.LocalToWorld() * glm::vec4(-0.9f, 0.86f, -0.1f, 1));
+        glm::vec2 b = Screen(t.LocalToWorld() * glm::vec4(0.9f, 2.5f, -0.1f, 1));
         v.symbolMin = glm::min(a, b);
         v.symbolMax = glm::max(a, b);
         views.push_back(v);
