@@ -19,12 +19,12 @@
 #include "game/boot.hpp"
 #include "game/bot/bot.hpp"
 #include "game/tools/format.hpp"
-#include "game/tools/report.hpp"
-#include "game/tools/run_summary.hpp"
 #include "game/tools/level_map.hpp"
 #include "game/tools/live_reload.hpp"
-#include "game/tools/start_at.hpp"
+#include "game/tools/report.hpp"
+#include "game/tools/run_summary.hpp"
 #include "game/tools/sound_render.hpp"
+#include "game/tools/start_at.hpp"
 #include "game/tools/validate.hpp"
 
 namespace fs = std::filesystem;

@@ -360,9 +360,9 @@ BuildResult BuildSceneFile(World& world, const std::string& relPath) {
         BuildResult out;
         out.file = relPath;
         out.problems.Add(relPath, "",
-                         !refused.empty()                         ? refused
+                         !refused.empty()                        ? refused
                          : ContentStore::IsSafeRelative(relPath) ? "file not found"
-                                                                  : "not a content path");
+                                                                 : "not a content path");
         return out;
     }
     Problems problems;

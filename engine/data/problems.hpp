@@ -69,8 +69,8 @@ private:
             list_.push_back({file, "", ""});
         }
         t.more += n;
-        list_[t.summary].message = "... and " + std::to_string(t.more) + " more problem" +
-                                   (t.more == 1 ? "" : "s");
+        list_[t.summary].message =
+            "... and " + std::to_string(t.more) + " more problem" + (t.more == 1 ? "" : "s");
     }
 
     std::vector<Problem> list_;

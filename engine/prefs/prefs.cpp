@@ -28,10 +28,8 @@ std::optional<std::string> FilePrefsStore::ReadInside(const std::string& file,
     if (ec || !fs::exists(st)) return std::nullopt;
     // The settings of this folder, not a file that a link leads to elsewhere.
     fs::path real = fs::canonical(file, ec);
-    fs::path folder = fs::canonical(fs::path(file).parent_path().empty()
-                                        ? fs::path(".")
-                                        : fs::path(file).parent_path(),
-                                    ec);
+    fs::path folder = fs::canonical(
+        fs::path(file).parent_path().empty() ? fs::path(".") : fs::path(file).parent_path(), ec);
     if (ec) {
         error = "a link that leads nowhere";
         return std::nullopt;
@@ -163,8 +161,8 @@ void Prefs::Open(std::unique_ptr<PrefsStore> store) {
         return;
     }
     std::string backupError;
-    if (auto backup = store_->ReadBackup(); backup && Take(*backup, store_->DescribeBackup(),
-                                                           backupError)) {
+    if (auto backup = store_->ReadBackup();
+        backup && Take(*backup, store_->DescribeBackup(), backupError)) {
         dirty_ = true;  // written back as the main settings at the end of the frame
         Log::Warning("Stored settings at " + store_->Describe() + " " + problem + error +
                      "); moved aside to " + *where + "; loaded the last good copy " +

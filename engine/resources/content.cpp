@@ -45,8 +45,7 @@ std::optional<std::string> ContentStore::Resolve(std::string_view rel, std::stri
         auto inside = real.lexically_relative(box);
         if (inside.empty() || *inside.begin() == "..")
             return fail("leads outside the content folder");
-        if (!fs::is_regular_file(fs::status(real, ec)))
-            return fail("is not a regular file");
+        if (!fs::is_regular_file(fs::status(real, ec))) return fail("is not a regular file");
         return real.string();
     }
     return std::nullopt;

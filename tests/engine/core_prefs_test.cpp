@@ -95,8 +95,7 @@ TEST_F(CorePrefs, MissingFileMeansNoKeysAndNoWarning) {
 TEST_F(CorePrefs, UnreadableFileIsMovedAsideWithOneWarning) {
     const std::string bad[] = {
         "{\"version\": 1, \"ints\": {\"Money\": 12",  // cut short
-        "",
-        "[1, 2, 3]",
+        "", "[1, 2, 3]",
         "{\"ints\": {\"Money\": 3}}",  // no version
     };
     for (const auto& text : bad) {

@@ -19,12 +19,12 @@ inline bool MissingToolFails() {
 }  // namespace eng::test
 
 // `why`: what is missing; `install`: the step that brings it.
-#define ERADASH_MISSING_TOOL(why, install)                                              \
-    do {                                                                                \
-        if (::eng::test::MissingToolFails())                                            \
+#define ERADASH_MISSING_TOOL(why, install)                                                \
+    do {                                                                                  \
+        if (::eng::test::MissingToolFails())                                              \
             GTEST_FAIL() << (why) << "; CI=true, so a missing tool fails: " << (install); \
-        else                                                                            \
-            GTEST_SKIP() << (why) << " (" << (install) << ")";                          \
+        else                                                                              \
+            GTEST_SKIP() << (why) << " (" << (install) << ")";                            \
     } while (0)
 
 // The install steps the tests name.

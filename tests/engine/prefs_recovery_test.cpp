@@ -71,8 +71,8 @@ TEST_F(PrefsRecovery, ABadValueDropsOnlyItsKey) {
                                    R"("strings": {"Scene": "Level 3")"};
         for (auto& s : sections)
             if (s.find(c.section) != std::string::npos) s += ", " + std::string(c.bad);
-        const std::string text = "{\"version\": 1, " + sections[0] + "}, " + sections[1] +
-                                 "}, " + sections[2] + "}}";
+        const std::string text =
+            "{\"version\": 1, " + sections[0] + "}, " + sections[1] + "}, " + sections[2] + "}}";
         Write(file, text);
         eng::LogCapture log;
         auto p = Open();

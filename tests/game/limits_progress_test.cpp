@@ -39,7 +39,7 @@ TEST_F(LimitsProgress, WalletStopsAtBothEnds) {
     struct Case {
         int balance, add, want;
     } cases[] = {
-        {INT_MAX - 1, 1, INT_MAX}, {INT_MAX, 1, INT_MAX},     {INT_MAX, 1000, INT_MAX},
+        {INT_MAX - 1, 1, INT_MAX}, {INT_MAX, 1, INT_MAX},      {INT_MAX, 1000, INT_MAX},
         {INT_MIN, -1, INT_MIN},    {INT_MAX, -1, INT_MAX - 1}, {5, 3, 8},
     };
     eng::LogCapture log;

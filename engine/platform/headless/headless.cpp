@@ -10,8 +10,8 @@ namespace eng {
 int HeadlessPlatform::Run(uint64_t frames, const std::function<bool()>& keepGoing) {
     world_.Get<PlatformInfo>().name = "headless";
     using Clock = std::chrono::steady_clock;
-    const auto step = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(frameTime_));
+    const auto step =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frameTime_));
     auto due = Clock::now();
     for (uint64_t i = 0; frames == 0 || i < frames; ++i) {
         if (world_.ExitRequested()) break;

@@ -125,8 +125,8 @@ std::optional<std::string> LocalStoragePrefsStore::MoveAside() {
     if (!text) return std::nullopt;  // it cannot even be read: leave it alone
     const std::string base = std::string(KEY) + ".unreadable-" +
                              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::system_clock::now().time_since_epoch())
-                                            .count());
+                                                std::chrono::system_clock::now().time_since_epoch())
+                                                .count());
     for (int n = 1; n <= 100; ++n) {
         std::string target = n == 1 ? base : base + "-" + std::to_string(n);
         int taken = 0;

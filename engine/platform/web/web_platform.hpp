@@ -18,9 +18,9 @@
 namespace eng {
 
 struct WebOptions {
-    std::string canvas = "#canvas";          // CSS selector of the canvas the page provides
+    std::string canvas = "#canvas";            // CSS selector of the canvas the page provides
     std::string fontPath = "/fonts/ui.atlas";  // the UI atlas baked with the build
-    double maxPixelRatio = 2;                // more pixels than this per CSS pixel cost frames
+    double maxPixelRatio = 2;                  // more pixels than this per CSS pixel cost frames
 };
 
 // The game's boot: loads what the first frame shows. An empty string when it went well,
