@@ -7,7 +7,9 @@
 #include "game/feedback/reward_count_up.hpp"
 #include "game/feedback/run_coin_counter.hpp"
 #include "game/feedback/run_feedback.hpp"
+#include "game/feedback/screen_flash.hpp"
 #include "game/feedback/sink_when_passed.hpp"
+#include "game/feedback/time_zone_cue.hpp"
 #include "game/game_types.hpp"
 #include "game/ui/animated_finger_ui.hpp"
 #include "game/ui/bar_target_marker.hpp"
@@ -48,6 +50,9 @@ void RegisterUiTypes(eng::TypeRegistry& r) {
     r.RegisterComponent<Feedback::RewardCountUp>("Feedback.RewardCountUp");
     r.RegisterComponent<Feedback::SinkWhenPassed>("Feedback.SinkWhenPassed");
     r.RegisterComponent<Feedback::CameraShake>("Feedback.CameraShake");
+    r.RegisterComponent<Feedback::TimeZoneCue>("Feedback.TimeZoneCue");
+    r.RegisterComponent<Feedback::ScreenFlash>("Feedback.ScreenFlash");
+    r.RegisterComponent<Feedback::FlashOnPickup>("Feedback.FlashOnPickup");
     r.RegisterComponent<UI::AnimatedFingerUI>("UI.AnimatedFingerUI");
     r.RegisterComponent<UI::KeyShortcut>("UI.KeyShortcut");
     r.RegisterComponent<Utils::AverageFpsDisplay>("Utils.AverageFpsDisplay");
