@@ -4,6 +4,8 @@
 // input mode (?touch=0 or 1).
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "engine/log/log.hpp"
 #include "engine/log/trace.hpp"
@@ -29,10 +31,12 @@ int main() {
     int touch = Flag("touch", -1);
     platform.touchInterface = touch == -1 ? eng::WebPage::IsTouchDevice() : touch == 1;
 
-    // The boot runs as a step of its own once the page has its WebGL context.
-    auto boot = [world, info = &platform]() -> std::string {
-        auto booted = Game::Boot(*world);
-        if (!booted.ok) return booted.error;
+    // The boot runs in steps of its own once the page has its WebGL context.
+    auto steps = std::make_shared<Game::BootSteps>(*world);
+    auto boot = [world, steps, info = &platform](
+                    const std::function<bool()>& more) -> std::optional<std::string> {
+        if (!steps->Step(more)) return std::nullopt;
+        if (!steps->Result().ok) return steps->Result().error;
         if (Flag("bot", 0) == 1) {
             Game::BotOptions options;
             options.levels = std::clamp(Flag("levels", 1), 1, 100);

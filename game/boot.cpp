@@ -7,28 +7,55 @@
 
 namespace Game {
 
-BootResult Boot(eng::World& world, const std::string& scene) {
-    BootResult result;
-    RegisterTypes();
-    AddSceneValidators(world);
+bool BootSteps::BeginScene() {
+    AddSceneValidators(world_);
     eng::Problems problems;
-    if (!world.Scenes().LoadBuildList(problems)) {
-        result.error = "The build list cannot be read:\n" + problems.Report();
-        return result;
+    if (!world_.Scenes().LoadBuildList(problems)) {
+        result_.error = "The build list cannot be read:\n" + problems.Report();
+        return false;
     }
-    std::string first = eng::SceneManager::NameFromPath(world.Scenes().ScenePathAt(0));
-    std::string start = scene.empty() ? first : scene;
-    if (!world.Scenes().IndexOfName(start)) {
-        result.error = "There is no scene \"" + start + "\" in the build list.";
-        return result;
+    std::string first = eng::SceneManager::NameFromPath(world_.Scenes().ScenePathAt(0));
+    std::string start = scene_.empty() ? first : scene_;
+    if (!world_.Scenes().IndexOfName(start)) {
+        result_.error = "There is no scene \"" + start + "\" in the build list.";
+        return false;
     }
-    if (!world.Scenes().LoadSceneNow(start)) {
-        result.error = world.ExitReason().empty() ? "The scene \"" + start + "\" cannot be loaded."
-                                                  : world.ExitReason();
-        return result;
+    scene_ = start;
+    return world_.Scenes().BeginLoadInSteps(start);
+}
+
+bool BootSteps::Step(const std::function<bool()>& more) {
+    if (stage_ == Stage::Types) {
+        RegisterTypes();
+        stage_ = Stage::BuildList;
+        if (!more()) return false;
     }
-    result.ok = true;
-    return result;
+    if (stage_ == Stage::BuildList) {
+        if (!BeginScene()) {
+            stage_ = Stage::Done;
+            return true;
+        }
+        stage_ = Stage::Scene;
+        if (!more()) return false;
+    }
+    if (stage_ == Stage::Scene) {
+        bool loaded = false;
+        if (!world_.Scenes().StepLoad(more, loaded)) return false;
+        stage_ = Stage::Done;
+        result_.ok = loaded;
+        if (!loaded)
+            result_.error = world_.ExitReason().empty()
+                                ? "The scene \"" + scene_ + "\" cannot be loaded."
+                                : world_.ExitReason();
+    }
+    return true;
+}
+
+BootResult Boot(eng::World& world, const std::string& scene) {
+    BootSteps steps(world, scene);
+    while (!steps.Step([] { return true; })) {
+    }
+    return steps.Result();
 }
 
 }  // namespace Game

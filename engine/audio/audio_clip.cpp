@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "engine/audio/synth.hpp"
@@ -17,17 +18,21 @@ float AudioClip::SampleAt(size_t index) const {
     return index < pcmFloat.size() ? pcmFloat[index] : 0.0f;
 }
 
-void AudioClip::Fill(const std::vector<float>& samples) {
+void AudioClip::Fill(const std::vector<float>& samples) { FillUpTo(samples, samples.size()); }
+
+bool AudioClip::FillUpTo(const std::vector<float>& samples, size_t end) {
+    end = std::min(end, samples.size());
     if (format == SampleFormat::Pcm16) {
-        pcm16.resize(samples.size());
-        for (size_t i = 0; i < samples.size(); ++i)
-            pcm16[i] =
-                static_cast<int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
-    } else {
-        pcmFloat.resize(samples.size());
-        for (size_t i = 0; i < samples.size(); ++i)
-            pcmFloat[i] = std::clamp(samples[i], -1.0f, 1.0f);
+        pcm16.reserve(samples.size());
+        for (size_t i = pcm16.size(); i < end; ++i)
+            pcm16.push_back(
+                static_cast<int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f)));
+        return pcm16.size() == samples.size();
     }
+    pcmFloat.reserve(samples.size());
+    for (size_t i = pcmFloat.size(); i < end; ++i)
+        pcmFloat.push_back(std::clamp(samples[i], -1.0f, 1.0f));
+    return pcmFloat.size() == samples.size();
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int sampleRate,
@@ -43,30 +48,68 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int sampleRa
 
 std::shared_ptr<AudioClip> AudioClip::Deferred(std::string name, int sampleRate,
                                                SampleFormat format, size_t count,
-                                               std::function<std::vector<float>()> render) {
+                                               RenderStart start) {
     auto clip = std::make_shared<AudioClip>();
     clip->name = std::move(name);
     clip->sampleRate = sampleRate;
     clip->format = format;
     clip->deferred_ = std::make_shared<Pending>();
     clip->deferred_->count = count;
-    clip->deferred_->render = std::move(render);
+    clip->deferred_->start = std::move(start);
     return clip;
 }
 
 void AudioClip::Synthesise() const {
     Pending* p = deferred_.get();
     if (!p || p->done.load(std::memory_order_acquire)) return;
-    std::call_once(p->once, [this, p] {
-        std::vector<float> samples = p->render();
-        // The length was promised at load; a clip never changes length under a player.
-        samples.resize(p->count, 0.0f);
-        // Every clip is made by make_shared as a non-const object, so filling it through
-        // a const handle is sound; call_once orders the writes before every reader.
-        const_cast<AudioClip*>(this)->Fill(samples);
-        p->render = nullptr;  // the score is no longer needed
-        p->done.store(true, std::memory_order_release);
-    });
+    std::lock_guard lock(p->mutex);
+    Continue(*p, SIZE_MAX);
+}
+
+bool AudioClip::SynthesiseSome(size_t work) const {
+    Pending* p = deferred_.get();
+    if (!p || p->done.load(std::memory_order_acquire)) return true;
+    std::unique_lock lock(p->mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    return Continue(*p, work);
+}
+
+bool AudioClip::Continue(Pending& p, size_t work) const {
+    if (p.done.load(std::memory_order_relaxed)) return true;
+    try {
+        if (!p.render && !p.rendered) p.render = p.start();
+        do {
+            if (p.render) {
+                if (!p.render->Step(work)) continue;
+                p.made = p.render->Take();
+                p.render.reset();
+                p.rendered = true;
+                // The length was promised at load; a clip never changes length under a
+                // player.
+                p.made.resize(p.count, 0.0f);
+                if (work != SIZE_MAX) return false;  // storing them is the next step's
+            }
+            // Every clip is made by make_shared as a non-const object, so filling it through
+            // a const handle is sound; the lock and the release below order the writes
+            // before every reader.
+            auto* self = const_cast<AudioClip*>(this);
+            size_t stored = format == SampleFormat::Pcm16 ? pcm16.size() : pcmFloat.size();
+            if (!self->FillUpTo(p.made, work == SIZE_MAX ? SIZE_MAX : stored + work)) continue;
+            p.made = {};
+            p.start = nullptr;  // the score is no longer needed
+            p.done.store(true, std::memory_order_release);
+            return true;
+        } while (work == SIZE_MAX);
+    } catch (...) {
+        // Out of memory half-way: the next try starts afresh.
+        p.render.reset();
+        p.rendered = false;
+        p.made = {};
+        const_cast<AudioClip*>(this)->pcm16.clear();
+        const_cast<AudioClip*>(this)->pcmFloat.clear();
+        throw;
+    }
+    return false;
 }
 
 std::shared_ptr<AudioClip> AudioClip::Silence(std::string name, float seconds, int sampleRate) {
@@ -108,7 +151,7 @@ std::shared_ptr<const AudioClip> AudioClipCache::Load(const std::string& name, s
         return fail(report);
     }
     std::shared_ptr<const AudioClip> clip = AudioClip::Deferred(
-        name, plan->sampleRate, plan->format, plan->samples, std::move(plan->render));
+        name, plan->sampleRate, plan->format, plan->samples, std::move(plan->start));
     cache_[name] = clip;
     Queue(clip);
     return clip;

@@ -8,7 +8,9 @@
 // the first time something reads them (Pcm16, PcmFloat, SampleAt, Synthesise), once,
 // whichever thread asks first. A headless run that only starts sounds never pays for
 // them; the desktop has them made on a worker thread as the clips load, so that the
-// first coin does not wait for its sound (AudioClipCache::SynthesiseInBackground).
+// first coin does not wait for its sound (AudioClipCache::SynthesiseInBackground); the
+// web, which has one thread, makes them a slice at a time between frames
+// (SynthesiseSome), with the same samples.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -29,6 +31,16 @@
 namespace eng {
 
 enum class SampleFormat { Pcm16, Float };
+
+// A synthesis that can be run a piece at a time.
+class ClipRender {
+public:
+    virtual ~ClipRender() = default;
+    // Does about `work` samples' worth more (at least some); true once every sample is made.
+    virtual bool Step(size_t work) = 0;
+    // The samples, once Step has said they are all made.
+    virtual std::vector<float> Take() = 0;
+};
 
 class AudioClip {
 public:
@@ -64,12 +76,17 @@ public:
     }
     // Makes the samples now if they are still to be made; safe from any thread.
     void Synthesise() const;
+    // Goes on making them for about `work` samples' worth and returns whether they are
+    // all made; false at once when another thread is making them. The samples come out
+    // the same as Synthesise's.
+    bool SynthesiseSome(size_t work) const;
     bool Synthesised() const { return !deferred_ || deferred_->done.load(); }
 
-    // A clip whose `count` samples `render` makes on first use.
+    using RenderStart = std::function<std::unique_ptr<ClipRender>()>;
+    // A clip whose `count` samples a render from `start` makes on first use.
     static std::shared_ptr<AudioClip> Deferred(std::string name, int sampleRate,
                                                SampleFormat format, size_t count,
-                                               std::function<std::vector<float>()> render);
+                                               RenderStart start);
 
     // A clip from ready samples (tools and tests); samples are clamped to [-1, 1].
     static std::shared_ptr<AudioClip> FromSamples(std::string name, int sampleRate,
@@ -88,11 +105,18 @@ public:
 private:
     struct Pending {
         size_t count = 0;
-        std::function<std::vector<float>()> render;
-        std::once_flag once;
+        RenderStart start;
+        std::unique_ptr<ClipRender> render;  // begun, not yet finished
+        bool rendered = false;               // the render is over; its samples are in `made`
+        std::vector<float> made;             // being stored a stretch at a time
+        std::mutex mutex;                    // held by whoever is making the samples
         std::atomic<bool> done{false};
     };
+    // With the pending clip's lock held.
+    bool Continue(Pending& p, size_t work) const;
     void Fill(const std::vector<float>& samples);
+    // Stores samples [pcm size, `end`) of `samples`; true once all are stored.
+    bool FillUpTo(const std::vector<float>& samples, size_t end);
     std::shared_ptr<Pending> deferred_;
 };
 

@@ -384,6 +384,57 @@ void ReadTracker(Reader& r, const Json& doc, int rate, Score& score) {
     if (rows == 0 && !r.Failed()) r.Problem(path + "/voices", "the pattern has no rows");
 }
 
+// A score's synthesis, a voice's notes or echoes or a stretch of the final mix per step.
+class ScoreRender : public ClipRender {
+public:
+    ScoreRender(std::shared_ptr<const Score> score, int rate, size_t patternSamples, size_t samples,
+                double volume)
+        : score_(std::move(score)),
+          rate_(rate),
+          samples_(samples),
+          volume_(volume),
+          pattern_(patternSamples) {
+        // Megabytes for a song: zeroed and filled a stretch per step.
+        mix_.reserve(pattern_);
+        out_.reserve(samples_);
+    }
+
+    bool Step(size_t work) override {
+        if (mix_.size() < pattern_) {
+            synth::GrowZeroed(mix_, pattern_, work);
+            return false;
+        }
+        if (voice_ < score_->voices.size()) {
+            if (!render_)
+                render_ = std::make_unique<synth::VoiceRender>(score_->voices[voice_], rate_,
+                                                               score_->loop, mix_);
+            if (render_->Step(work)) {
+                render_.reset();
+                ++voice_;
+            }
+            return false;
+        }
+        // The tail is the pattern's start again, sample for sample: a player that starts
+        // the next pass there and crossfades joins two copies of the same sound.
+        const size_t end = std::min(samples_, out_.size() + std::max<size_t>(work, 1));
+        while (out_.size() < end)
+            out_.push_back(static_cast<float>(mix_[out_.size() % pattern_] * volume_));
+        return out_.size() == samples_;
+    }
+    std::vector<float> Take() override { return std::move(out_); }
+
+private:
+    std::shared_ptr<const Score> score_;
+    int rate_;
+    size_t samples_;
+    double volume_;
+    size_t pattern_;
+    std::vector<double> mix_;
+    size_t voice_ = 0;
+    std::unique_ptr<synth::VoiceRender> render_;
+    std::vector<float> out_;
+};
+
 }  // namespace
 
 std::optional<ClipPlan> PlanClip(const Json& doc, const std::string& file, Problems& problems) {
@@ -451,24 +502,21 @@ std::optional<ClipPlan> PlanClip(const Json& doc, const std::string& file, Probl
         return std::nullopt;
     }
 
-    auto render = [score = std::move(score), rate, patternSamples, samples, volume] {
-        std::vector<double> mix(patternSamples, 0.0);
-        for (const Voice& v : score.voices) synth::RenderVoice(v, rate, score.loop, mix);
-        // The tail is the pattern's start again, sample for sample: a player that starts
-        // the next pass there and crossfades joins two copies of the same sound.
-        std::vector<float> out(samples);
-        for (size_t i = 0; i < samples; ++i)
-            out[i] = static_cast<float>(mix[i % patternSamples] * volume);
-        return out;
+    auto shared = std::make_shared<const Score>(std::move(score));
+    auto start = [shared, rate, patternSamples, samples, volume] {
+        return std::make_unique<ScoreRender>(shared, rate, patternSamples, samples, volume);
     };
-    return ClipPlan{rate, format, samples, std::move(render)};
+    return ClipPlan{rate, format, samples, std::move(start)};
 }
 
 std::shared_ptr<AudioClip> SynthesizeClip(const Json& doc, const std::string& name,
                                           const std::string& file, Problems& problems) {
     auto plan = PlanClip(doc, file, problems);
     if (!plan) return nullptr;
-    return AudioClip::FromSamples(name, plan->sampleRate, plan->render(), plan->format);
+    auto render = plan->start();
+    while (!render->Step(SIZE_MAX)) {
+    }
+    return AudioClip::FromSamples(name, plan->sampleRate, render->Take(), plan->format);
 }
 
 }  // namespace eng

@@ -51,13 +51,14 @@ namespace eng {
 
 inline constexpr float MAX_CLIP_SECONDS = 180.0f;
 
-// A clip's parameters, checked, and the synthesis still to run: `render` returns the
-// `samples` samples SynthesizeClip would have made (it may run on another thread).
+// A clip's parameters, checked, and the synthesis still to run: `start` begins a render
+// that makes the `samples` samples SynthesizeClip would have made (it may run on another
+// thread, and be called again after a render that failed).
 struct ClipPlan {
     int sampleRate = AudioClip::RATE_LOW;
     SampleFormat format = SampleFormat::Pcm16;
     size_t samples = 0;
-    std::function<std::vector<float>()> render;
+    std::function<std::unique_ptr<ClipRender>()> start;
 };
 
 // Every problem of the file is found here; nothing is synthesised.

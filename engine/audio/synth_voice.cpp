@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace eng::synth {
 
@@ -162,26 +163,25 @@ void RenderNote(const Voice& v, const Note& n, int rate, bool wrap, NoiseSource&
     }
 }
 
-void RenderNotes(const Voice& v, int rate, bool wrap, std::vector<double>& out) {
-    NoiseSource noise{v.seed};
-    double held = noise.Next();
-    for (const Note& n : v.notes) switch (v.wave) {
-            case Wave::Sine:
-                RenderNote<Wave::Sine>(v, n, rate, wrap, noise, held, out);
-                break;
-            case Wave::Square:
-                RenderNote<Wave::Square>(v, n, rate, wrap, noise, held, out);
-                break;
-            case Wave::Triangle:
-                RenderNote<Wave::Triangle>(v, n, rate, wrap, noise, held, out);
-                break;
-            case Wave::Saw:
-                RenderNote<Wave::Saw>(v, n, rate, wrap, noise, held, out);
-                break;
-            case Wave::Noise:
-                RenderNote<Wave::Noise>(v, n, rate, wrap, noise, held, out);
-                break;
-        }
+// One note of `v` added to `out`, whatever its wave.
+void RenderNoteOf(const Voice& v, const Note& n, int rate, bool wrap, NoiseSource& noise,
+                  double& held, std::vector<double>& out) {
+    switch (v.wave) {
+        case Wave::Sine:
+            return RenderNote<Wave::Sine>(v, n, rate, wrap, noise, held, out);
+        case Wave::Square:
+            return RenderNote<Wave::Square>(v, n, rate, wrap, noise, held, out);
+        case Wave::Triangle:
+            return RenderNote<Wave::Triangle>(v, n, rate, wrap, noise, held, out);
+        case Wave::Saw:
+            return RenderNote<Wave::Saw>(v, n, rate, wrap, noise, held, out);
+        case Wave::Noise:
+            return RenderNote<Wave::Noise>(v, n, rate, wrap, noise, held, out);
+    }
+}
+
+size_t NoteSamples(const Voice& v, const Note& n, int rate) {
+    return static_cast<size_t>(std::ceil((n.gate + v.envelope.release) * rate));
 }
 
 int EchoCount(const Echo& e) {
@@ -196,27 +196,91 @@ int EchoCount(const Echo& e) {
 double Voice::EchoTail() const { return EchoCount(echo) * echo.delay; }
 
 void RenderVoice(const Voice& v, int rate, bool wrap, std::vector<double>& mix) {
-    int echoes = EchoCount(v.echo);
-    if (echoes == 0) {
-        RenderNotes(v, rate, wrap, mix);
-        return;
+    VoiceRender render(v, rate, wrap, mix);
+    while (!render.Step(SIZE_MAX)) {
     }
-    std::vector<double> dry(mix.size(), 0.0);
-    RenderNotes(v, rate, wrap, dry);
-    const size_t total = mix.size();
-    for (size_t i = 0; i < total; ++i) mix[i] += dry[i];
-    double gain = v.echo.mix;
-    for (int k = 1; k <= echoes; ++k, gain *= v.echo.feedback) {
-        auto shift = static_cast<size_t>(std::llround(k * v.echo.delay * rate));
-        for (size_t i = 0; i < total; ++i) {
-            size_t at = i + shift;
-            if (at >= total) {
-                if (!wrap) break;
-                at %= total;
+}
+
+VoiceRender::VoiceRender(const Voice& v, int rate, bool wrap, std::vector<double>& mix)
+    : v_(v), rate_(rate), wrap_(wrap), mix_(mix), echoes_(EchoCount(v.echo)), gain_(v.echo.mix) {
+    NoiseSource noise{v.seed};
+    held_ = noise.Next();
+    noise_ = noise.state;
+    if (echoes_ > 0) {
+        dry_.reserve(mix.size());  // zeroed a stretch per step: a song's is megabytes
+        stage_ = Stage::Clear;
+    }
+}
+
+// Grows `buffer` with zeros towards `size`, about `work` of them; true once it is there.
+bool GrowZeroed(std::vector<double>& buffer, size_t size, size_t work) {
+    buffer.resize(std::min(size, buffer.size() + std::max<size_t>(work, 1)), 0.0);
+    return buffer.size() == size;
+}
+
+bool VoiceRender::Step(size_t work) {
+    switch (stage_) {
+        case Stage::Clear:
+            if (GrowZeroed(dry_, mix_.size(), work)) stage_ = Stage::Notes;
+            break;
+        case Stage::Notes:
+            if (StepNotes(work)) stage_ = echoes_ > 0 ? Stage::Dry : Stage::Done;
+            break;
+        case Stage::Dry:
+            if (StepDry(work)) stage_ = Stage::Echoes;
+            break;
+        case Stage::Echoes:
+            if (StepEchoes(work)) stage_ = Stage::Done;
+            break;
+        case Stage::Done:
+            break;
+    }
+    return stage_ == Stage::Done;
+}
+
+bool VoiceRender::StepNotes(size_t work) {
+    std::vector<double>& out = echoes_ > 0 ? dry_ : mix_;
+    NoiseSource noise{noise_};
+    size_t done = 0;
+    while (note_ < v_.notes.size() && (done == 0 || done < work)) {
+        const Note& n = v_.notes[note_++];
+        RenderNoteOf(v_, n, rate_, wrap_, noise, held_, out);
+        done += std::max<size_t>(NoteSamples(v_, n, rate_), 1);
+    }
+    noise_ = noise.state;
+    return note_ == v_.notes.size();
+}
+
+bool VoiceRender::StepDry(size_t work) {
+    const size_t end = std::min(mix_.size(), at_ + std::max<size_t>(work, 1));
+    for (; at_ < end; ++at_) mix_[at_] += dry_[at_];
+    if (at_ < mix_.size()) return false;
+    at_ = 0;
+    return true;
+}
+
+// The k-th repeat of the dry voice, `gain` loud, a stretch of it per step; the repeats
+// are added in order, each whole before the next.
+bool VoiceRender::StepEchoes(size_t work) {
+    const size_t total = mix_.size();
+    auto shift = static_cast<size_t>(std::llround(echo_ * v_.echo.delay * rate_));
+    const size_t end = std::min(total, at_ + std::max<size_t>(work, 1));
+    bool whole = false;
+    for (; at_ < end; ++at_) {
+        size_t at = at_ + shift;
+        if (at >= total) {
+            if (!wrap_) {
+                whole = true;
+                break;
             }
-            mix[at] += gain * dry[i];
+            at %= total;
         }
+        mix_[at] += gain_ * dry_[at_];
     }
+    if (!whole && at_ < total) return false;
+    at_ = 0;
+    gain_ *= v_.echo.feedback;
+    return ++echo_ > echoes_;
 }
 
 }  // namespace eng::synth

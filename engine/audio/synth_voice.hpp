@@ -7,6 +7,7 @@
 //
 // synth.cpp reads these from a clip's JSON and checks them; this file only makes sound.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -77,5 +78,38 @@ struct Voice {
 // Adds the voice to `mix`. With `wrap`, whatever would fall past the end of `mix` (a
 // note's tail, an echo) is added at its start instead, as the next pass of a loop.
 void RenderVoice(const Voice& v, int rate, bool wrap, std::vector<double>& mix);
+
+// Grows `buffer` with zeros towards `size`, about `work` of them; true once it is there.
+bool GrowZeroed(std::vector<double>& buffer, size_t size, size_t work);
+
+// RenderVoice a piece at a time, so that a long song can be made between a page's frames:
+// each Step adds the next notes, or the next stretch of the echoes, until about `work`
+// samples are done (at least one note or stretch). The mix is the same, bit for bit, however
+// the work is cut. `v` and `mix` must outlive it.
+class VoiceRender {
+public:
+    VoiceRender(const Voice& v, int rate, bool wrap, std::vector<double>& mix);
+    // True once the whole voice is in the mix.
+    bool Step(size_t work);
+
+private:
+    enum class Stage { Clear, Notes, Dry, Echoes, Done };
+    bool StepNotes(size_t work);
+    bool StepDry(size_t work);
+    bool StepEchoes(size_t work);
+
+    const Voice& v_;
+    int rate_;
+    bool wrap_;
+    std::vector<double>& mix_;
+    std::vector<double> dry_;  // the voice without its echoes, when it has some
+    int echoes_;
+    Stage stage_ = Stage::Notes;
+    uint32_t noise_;  // the noise generator's state, carried from note to note
+    double held_;     // the noise value it holds
+    size_t note_ = 0, at_ = 0;
+    int echo_ = 1;
+    double gain_;
+};
 
 }  // namespace eng::synth

@@ -1,6 +1,7 @@
 #include "engine/data/builder.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "engine/data/prefab.hpp"
@@ -326,54 +327,115 @@ std::string BuildResult::PathOf(const SceneObject& o) const {
     return path;
 }
 
-BuildResult BuildSceneDocument(World& world, const Json& doc, const std::string& file) {
+struct SceneBuild::State {
+    enum class Phase { Read, Begin, Objects, Done };
+    World& world;
+    std::string relPath;
+    std::optional<Json> owned;  // the parsed file
+    const Json* doc = nullptr;
     BuildResult out;
-    out.file = file;
     BuildContext ctx;
-    ctx.world = &world;
-    ctx.file = file;
-    ctx.problems = &out.problems;
-    if (!doc.is_object()) {
-        ctx.Expected("", "a scene object {\"objects\": [...]}", doc);
-        return out;
+    std::optional<Builder> builder;
+    Phase phase = Phase::Read;
+    size_t next = 0;  // the next root object
+
+    State(World& w, std::string path) : world(w), relPath(std::move(path)) {
+        out.file = relPath;
+        ctx.world = &world;
+        ctx.file = relPath;
+        ctx.problems = &out.problems;
     }
-    for (auto& [k, v] : doc.items())
-        if (k != "objects" && k != "comment") ctx.Problem("/" + k, "unknown key \"" + k + "\"");
-    auto it = doc.find("objects");
-    if (it == doc.end() || !it->is_array()) {
-        ctx.Problem("/objects", "a scene needs a list \"objects\"");
-        return out;
+
+    // False when the file cannot be read or parsed, with the problem.
+    bool Read() {
+        std::string full, refused;
+        auto text = world.content.Read(relPath, refused, &full);
+        if (!text) {
+            out.problems.Add(relPath, "",
+                             !refused.empty()                        ? refused
+                             : ContentStore::IsSafeRelative(relPath) ? "file not found"
+                                                                     : "not a content path");
+            return false;
+        }
+        owned = ParseJson(*text, relPath, out.problems);
+        doc = owned ? &*owned : nullptr;
+        return doc != nullptr;
     }
-    Builder b(world, out);
-    for (size_t i = 0; i < it->size() && !b.Full(); ++i) {
-        SceneObject* o = b.Object((*it)[i], "/objects/" + std::to_string(i), nullptr, ctx);
-        if (o) out.roots.push_back(o);
+
+    // False when the document is not a scene.
+    bool Begin() {
+        if (!doc->is_object()) {
+            ctx.Expected("", "a scene object {\"objects\": [...]}", *doc);
+            return false;
+        }
+        for (auto& [k, v] : doc->items())
+            if (k != "objects" && k != "comment") ctx.Problem("/" + k, "unknown key \"" + k + "\"");
+        auto it = doc->find("objects");
+        if (it == doc->end() || !it->is_array()) {
+            ctx.Problem("/objects", "a scene needs a list \"objects\"");
+            return false;
+        }
+        builder.emplace(world, out);
+        return true;
     }
-    ctx.ResolveFixups();
-    return out;
+
+    bool Step(const std::function<bool()>& more) {
+        if (phase == Phase::Read) {
+            if (!Read()) {
+                phase = Phase::Done;
+                return true;
+            }
+            phase = Phase::Begin;
+            if (!more()) return false;
+        }
+        if (phase == Phase::Begin) phase = Begin() ? Phase::Objects : Phase::Done;
+        if (phase == Phase::Objects) {
+            const Json& objects = (*doc)["objects"];
+            while (next < objects.size() && !builder->Full()) {
+                SceneObject* o = builder->Object(objects[next], "/objects/" + std::to_string(next),
+                                                 nullptr, ctx);
+                ++next;
+                if (o) out.roots.push_back(o);
+                if (next < objects.size() && !more()) return false;
+            }
+            ctx.ResolveFixups();
+            phase = Phase::Done;
+        }
+        return true;
+    }
+};
+
+SceneBuild::SceneBuild(World& world, std::string relPath)
+    : state_(std::make_unique<State>(world, std::move(relPath))) {}
+
+SceneBuild::SceneBuild(World& world, const Json& doc, std::string file)
+    : state_(std::make_unique<State>(world, std::move(file))) {
+    state_->doc = &doc;
+    state_->phase = State::Phase::Begin;
+}
+
+SceneBuild::~SceneBuild() = default;
+
+bool SceneBuild::Step(const std::function<bool()>& more) { return state_->Step(more); }
+
+BuildResult SceneBuild::Take() { return std::move(state_->out); }
+
+namespace {
+BuildResult BuildAtOnce(SceneBuild& build) {
+    while (!build.Step([] { return true; })) {
+    }
+    return build.Take();
+}
+}  // namespace
+
+BuildResult BuildSceneDocument(World& world, const Json& doc, const std::string& file) {
+    SceneBuild build(world, doc, file);
+    return BuildAtOnce(build);
 }
 
 BuildResult BuildSceneFile(World& world, const std::string& relPath) {
-    std::string full, refused;
-    auto text = world.content.Read(relPath, refused, &full);
-    if (!text) {
-        BuildResult out;
-        out.file = relPath;
-        out.problems.Add(relPath, "",
-                         !refused.empty()                        ? refused
-                         : ContentStore::IsSafeRelative(relPath) ? "file not found"
-                                                                 : "not a content path");
-        return out;
-    }
-    Problems problems;
-    auto doc = ParseJson(*text, relPath, problems);
-    if (!doc) {
-        BuildResult out;
-        out.file = relPath;
-        out.problems = problems;
-        return out;
-    }
-    return BuildSceneDocument(world, *doc, relPath);
+    SceneBuild build(world, relPath);
+    return BuildAtOnce(build);
 }
 
 BuildResult BuildPrefab(World& world, const PrefabAsset& prefab) {

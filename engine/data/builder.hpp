@@ -18,6 +18,7 @@
 // inside prefabs at most MAX_PREFAB_DEPTH deep. Past a limit the build stops adding
 // objects there and reports one problem; the limits are listed in docs/levels.md.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,24 @@ struct BuildResult {
 BuildResult BuildSceneFile(World& world, const std::string& relPath);
 // Builds a parsed scene document; `file` names it in problems.
 BuildResult BuildSceneDocument(World& world, const Json& doc, const std::string& file);
+// A scene file built a root object at a time, so that a big scene can be built across
+// several browser tasks at start-up; the result is BuildSceneFile's.
+class SceneBuild {
+public:
+    SceneBuild(World& world, std::string relPath);
+    SceneBuild(World& world, const Json& doc, std::string file);  // `doc` must outlive it
+    ~SceneBuild();
+    // Reads and parses the file first (a step of its own), then builds root objects until
+    // `more` says to stop; true once the build is over, with or without problems.
+    bool Step(const std::function<bool()>& more);
+    // The build, once Step has said it is over.
+    BuildResult Take();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // Builds one instance of a prefab.
 BuildResult BuildPrefab(World& world, const PrefabAsset& prefab);
 

@@ -88,10 +88,14 @@ std::optional<int> SceneManager::IndexOfName(std::string_view name) const {
     return std::nullopt;
 }
 
+void SceneManager::Check(BuildResult& built) {
+    if (built.Ok())
+        for (auto& v : validators_) v(built, built.problems);
+}
+
 std::unique_ptr<BuildResult> SceneManager::BuildIndex(int index, Problems& problems) {
     auto built = std::make_unique<BuildResult>(BuildSceneFile(world_, ScenePathAt(index)));
-    if (built->Ok())
-        for (auto& v : validators_) v(*built, built->problems);
+    Check(*built);
     problems = built->problems;
     return built;
 }
@@ -104,12 +108,16 @@ Problems SceneManager::Validate(int index) {
 
 std::unique_ptr<BuildResult> SceneManager::BuildValidated(int index, int& usedIndex) {
     Problems problems;
-    auto built = BuildIndex(index, problems);
+    return OrFallback(BuildIndex(index, problems), index, usedIndex);
+}
+
+std::unique_ptr<BuildResult> SceneManager::OrFallback(std::unique_ptr<BuildResult> built, int index,
+                                                      int& usedIndex) {
     if (built->Ok()) {
         usedIndex = index;
         return built;
     }
-    std::string report = problems.Report();
+    std::string report = built->problems.Report();
     Log::Error("Scene \"" + NameFromPath(ScenePathAt(index)) + "\" cannot be loaded:\n" + report);
     for (int i = 0; i < SceneCount(); ++i) {
         if (i == index) continue;
@@ -150,6 +158,39 @@ bool SceneManager::LoadSceneNow(std::string_view name) {
     auto built = BuildValidated(*index, used);
     if (!built) return false;
     Activate(std::move(built), used);
+    return true;
+}
+
+bool SceneManager::BeginLoadInSteps(std::string_view name) {
+    auto index = IndexOfName(name);
+    if (!index) {
+        Log::Error("Scene \"" + std::string(name) + "\" is not in the build list; not loading it.");
+        stepped_.reset();
+        steppedBuilt_.reset();
+        return false;
+    }
+    stepped_ = std::make_unique<SceneBuild>(world_, ScenePathAt(*index));
+    steppedBuilt_.reset();
+    steppedIndex_ = *index;
+    return true;
+}
+
+bool SceneManager::StepLoad(const std::function<bool()>& more, bool& ok) {
+    ok = false;
+    if (!stepped_) return true;
+    if (!steppedBuilt_) {
+        if (!stepped_->Step(more)) return false;
+        // The game's checks of a big scene take a while too: they end a step.
+        steppedBuilt_ = std::make_unique<BuildResult>(stepped_->Take());
+        Check(*steppedBuilt_);
+        if (!more()) return false;
+    }
+    stepped_.reset();
+    int used = -1;
+    auto built = OrFallback(std::move(steppedBuilt_), steppedIndex_, used);
+    if (!built) return true;
+    Activate(std::move(built), used);
+    ok = true;
     return true;
 }
 

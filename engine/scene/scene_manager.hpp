@@ -24,6 +24,7 @@ namespace eng {
 
 class World;
 struct BuildResult;
+class SceneBuild;
 
 struct Scene {
     std::string name;
@@ -75,6 +76,12 @@ public:
     std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
     // Loads at once (start-up and tests), with the same validation and fallback.
     bool LoadSceneNow(std::string_view name);
+    // LoadSceneNow in steps, for a start-up that must not hold a page for long: Begin
+    // checks the name (false, as LoadSceneNow, when it is not in the build list); each
+    // StepLoad builds on until `more` says to stop, and returns true once the load is
+    // over, with `ok` what LoadSceneNow would have returned.
+    bool BeginLoadInSteps(std::string_view name);
+    bool StepLoad(const std::function<bool()>& more, bool& ok);
     bool Loading() const { return static_cast<bool>(pending_); }
 
     // Checks scene data beyond the file format (the game's own preconditions).
@@ -91,6 +98,10 @@ public:
 private:
     std::unique_ptr<BuildResult> BuildValidated(int index, int& usedIndex);
     std::unique_ptr<BuildResult> BuildIndex(int index, Problems& problems);
+    void Check(BuildResult& built);
+    // `built` when it has no problems, else the first scene of the build list that builds.
+    std::unique_ptr<BuildResult> OrFallback(std::unique_ptr<BuildResult> built, int index,
+                                            int& usedIndex);
     void Activate(std::unique_ptr<BuildResult> built, int index);
 
     World& world_;
@@ -98,6 +109,9 @@ private:
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;
     std::shared_ptr<AsyncOperation> pending_;
+    std::unique_ptr<SceneBuild> stepped_;        // a load in steps under way
+    std::unique_ptr<BuildResult> steppedBuilt_;  // its build, checked, to activate
+    int steppedIndex_ = -1;
     std::vector<Validator> validators_;
     int nextHandle_ = 2;
 };

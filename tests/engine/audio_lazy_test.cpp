@@ -1,6 +1,7 @@
 // When sound clips are synthesised: a loaded clip knows its length but is made on first
-// read, the same samples as at once; a headless level makes none; the background worker
-// makes every clip loaded before and after it starts, never twice.
+// read, the same samples as at once; made a slice at a time, still the same samples; a
+// headless level makes none; the background worker makes every clip loaded before and
+// after it starts, never twice.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,6 +62,49 @@ TEST(AudioClipSynthesis, ALoadedClipKnowsItsLengthAndIsMadeOnFirstRead) {
         ExpectSameSamples(*clip, *eager);
         EXPECT_EQ(clip->SampleAt(clip->SampleCount()), 0.0f) << "past the end reads silence";
     }
+}
+
+TEST(AudioClipSynthesis, AClipMadeASliceAtATimeHasTheSameSamples) {
+    // Echoes that wrap round a loop (echo_loop) or stop at the end (echo_tail), noise
+    // carried from note to note, detuned and filtered notes, a repeated start; and the
+    // game's own songs.
+    struct Case {
+        const char* name;
+        bool fixture;
+    };
+    const Case CASES[] = {{"echo_loop", true}, {"echo_tail", true},  {"short_song", true},
+                          {"beep", true},      {"stone_age", false}, {"coin", false}};
+    for (const Case& c : CASES) {
+        // Down to a note or a sample per slice for the small clips.
+        std::vector<size_t> works = {4096, 100000};
+        if (c.fixture) works.insert(works.begin(), {1, 777});
+        for (size_t work : works) {
+            eng::World world(c.fixture ? FixtureWorld() : eng::WorldConfig{});
+            std::string error;
+            auto clip = eng::AudioClip::LoadAsset(world, c.name, error);
+            ASSERT_TRUE(clip) << error;
+            auto eager = Eager(world, c.name);
+            ASSERT_TRUE(eager);
+            int slices = 1;
+            while (!clip->SynthesiseSome(work)) {
+                EXPECT_FALSE(clip->Synthesised()) << c.name;
+                ASSERT_LT(++slices, 10000000) << c.name << ": never done";
+            }
+            EXPECT_TRUE(clip->Synthesised()) << c.name;
+            if (work < 1000) {
+                EXPECT_GT(slices, 3) << c.name << ": made in one piece";
+            }
+            ExpectSameSamples(*clip, *eager);
+            EXPECT_TRUE(clip->SynthesiseSome(work)) << "a made clip stays made";
+        }
+    }
+    // Read half-way through: the rest is made at once, and nothing is made twice.
+    eng::World world;
+    std::string error;
+    auto clip = eng::AudioClip::LoadAsset(world, "stone_age", error);
+    ASSERT_TRUE(clip) << error;
+    for (int i = 0; i < 50; ++i) ASSERT_FALSE(clip->SynthesiseSome(500));
+    ExpectSameSamples(*clip, *Eager(world, "stone_age"));
 }
 
 TEST(AudioClipSynthesis, AHeadlessLevelPlayedToItsEndMakesNoSound) {

@@ -264,6 +264,71 @@ TEST_F(CoreScene, NoSceneValidatesSoTheWorldIsAskedToExit) {
     EXPECT_EQ(coretest::Journal().size(), 0u) << "no part of a broken scene was created";
 }
 
+TEST_F(CoreScene, ALoadInStepsBuildsARootObjectAStepAndEndsAsLoadSceneNow) {
+    // Steps told to stop at once: the file is read in one, then each root object is one,
+    // then the checks, then the activation.
+    struct Case {
+        const char* scene;
+        bool ok;
+        const char* active;  // after the load
+        size_t steps;
+    };
+    const Case CASES[] = {
+        {"Alpha", true, "Alpha", 1 + 3 + 1},
+        {"Beta", true, "Beta", 1 + 1 + 1},
+        {"Syntax", true, "Beta", 1 + 1},      // a file that does not parse: the first that builds
+        {"Broken", true, "Beta", 1 + 4 + 1},  // problems in every root object
+    };
+    for (const Case& c : CASES) {
+        eng::World w{FixtureConfig()};
+        w.Scenes().SetBuildList(
+            {"scenes/Broken.json", "scenes/Syntax.json", "scenes/Beta.json", "scenes/Alpha.json"});
+        coretest::Journal().clear();
+        eng::LogCapture log;
+        ASSERT_TRUE(w.Scenes().BeginLoadInSteps(c.scene)) << c.scene;
+        size_t steps = 0;
+        bool ok = false;
+        while (!w.Scenes().StepLoad([] { return false; }, ok)) {
+            ++steps;
+            EXPECT_EQ(w.Scenes().ActiveScene()->name, "(none)") << c.scene;
+            EXPECT_TRUE(coretest::Journal().empty()) << c.scene << ": created before the end";
+            ASSERT_LT(steps, 100u) << c.scene;
+        }
+        EXPECT_EQ(steps + 1, c.steps) << c.scene;
+        EXPECT_EQ(ok, c.ok) << c.scene;
+        EXPECT_EQ(w.Scenes().ActiveScene()->name, c.active) << c.scene;
+        EXPECT_EQ(log.Contains(eng::LogLevel::Warning, "instead."),
+                  c.active != std::string(c.scene))
+            << c.scene;
+    }
+    // The same objects as at once, references across the steps resolved.
+    UseBuildList({"Alpha"});
+    ASSERT_TRUE(world.Scenes().BeginLoadInSteps("Alpha"));
+    bool ok = false;
+    while (!world.Scenes().StepLoad([] { return false; }, ok)) {
+    }
+    ASSERT_TRUE(ok);
+    auto probes = world.FindObjectsOfType<Probe>();
+    ASSERT_EQ(probes.size(), 2u);
+    EXPECT_EQ(world.FindObjectsOfType<Quiet>().size(), 1u);
+    Probe* a2 = probes[0]->label == "alpha2" ? probes[0] : probes[1];
+    ASSERT_TRUE(a2->buddy);
+    EXPECT_EQ(a2->buddy->label, "alpha");
+
+    // Nothing to load, or no scene that builds: over at once, or at the end, as LoadSceneNow.
+    eng::LogCapture log;
+    EXPECT_FALSE(world.Scenes().BeginLoadInSteps("Gamma"));
+    EXPECT_TRUE(world.Scenes().StepLoad([] { return true; }, ok));
+    EXPECT_FALSE(ok);
+    UseBuildList({"Broken", "Syntax"});
+    ASSERT_TRUE(world.Scenes().BeginLoadInSteps("Broken"));
+    while (!world.Scenes().StepLoad([] { return true; }, ok)) {
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(world.ExitRequested());
+    EXPECT_EQ(ActiveName(), "Alpha");
+}
+
 TEST_F(CoreScene, ValidatorsRejectSceneData) {
     UseBuildList({"Alpha", "Beta"});
     world.Scenes().AddValidator([](const eng::BuildResult& b, eng::Problems& p) {

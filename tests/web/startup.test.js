@@ -207,10 +207,11 @@ describe("web start-up", () => {
     }
   });
 
-  // Still to reach: the first scene loads in one task (the longest left, several hundred
-  // milliseconds at this speed), and the first frame that draws it is another. The
-  // figures are printed either way; the todo goes once both are split.
-  const UNFINISHED = "the first scene's load and the first frame are each still one long task";
+  // Still to reach: the first scene loads a root object per task, but the runner's and the
+  // beloved's animations (the biggest content files) are each parsed within one, a few
+  // hundred milliseconds at this speed, and the first frame is one too. The figures are
+  // printed either way; the todo goes once those are split.
+  const UNFINISHED = "the figures' animations are each parsed in one task, and the first frame is one";
   test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, async () => {
     // Three loads: one slow moment of a shared machine does not decide it.
     const loads = [];

@@ -35,9 +35,15 @@ namespace eng {
 
 namespace {
 
-constexpr double MAX_FRAME = 0.1;   // a stalled tab counts as this long, not as a giant step
+constexpr double MAX_FRAME = 0.1;  // a stalled tab counts as this long, not as a giant step
+// A step of the boot takes on more work until it has run this long.
+constexpr double BOOT_SLICE_MS = 8;
 constexpr int SOUND_STEP_MS = 20;   // between two sounds made ahead of use
 constexpr int SOUND_IDLE_MS = 500;  // between looks for new ones once all are made
+// A song takes far longer to make than a frame lasts on a phone: it is made in slices of
+// a few milliseconds, each a task of its own, with the frames running in between.
+constexpr double SOUND_SLICE_MS = 6;
+constexpr size_t SOUND_SLICE_WORK = 2048;  // samples between two looks at the clock
 
 // clang-format off
 EM_JS(int, eradash_is_touch_device, (), {
@@ -226,6 +232,8 @@ private:
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     gl::GlRenderBackend* backend_ = nullptr;
     std::unique_ptr<gl::GlRenderBackend> building_;  // during start-up, until it is ready
+    std::string sound_;      // the clip being made ahead of use, a slice at a time
+    double soundStart_ = 0;  // when its first slice began
     glm::ivec2 pixels_{0};
     glm::dvec2 css_{1};
     double previousMs_ = 0;
@@ -291,16 +299,21 @@ void WebApp::EnableExtensions() {
 void WebApp::BootStep(void* user) {
     auto* app = static_cast<WebApp*>(user);
     double t0 = emscripten_get_now();
-    std::string error;
+    auto more = [t0] { return emscripten_get_now() - t0 < BOOT_SLICE_MS; };
+    std::optional<std::string> outcome;
     try {
-        error = app->boot_ ? app->boot_() : std::string();
+        outcome = app->boot_ ? app->boot_(more) : std::string();
     } catch (const std::exception& e) {
-        error = std::string("the boot failed: ") + e.what();
+        outcome = std::string("the boot failed: ") + e.what();
+    }
+    eradash_page_measure("eradash-start-boot", t0);
+    if (!outcome) {
+        emscripten_async_call(BootStep, app, 0);
+        return;
     }
     app->boot_ = nullptr;
-    eradash_page_measure("eradash-start-boot", t0);
-    if (!error.empty()) {
-        WebPage::Fail("The game cannot start: " + error);
+    if (!outcome->empty()) {
+        WebPage::Fail("The game cannot start: " + *outcome);
         return;
     }
     app->booted_ = true;
@@ -342,8 +355,8 @@ void WebApp::RendererStep(void* user) {
     emscripten_set_main_loop_arg(Loop, app, 0, EM_FALSE);
 }
 
-// The sounds are made between frames, one clip per task, while the player looks at the
-// start screen: the soundtrack first, then the effects. Neither the first tap nor the
+// The sounds are made between frames, a slice of a clip per task, while the player looks
+// at the start screen: the soundtrack first, then the effects. Neither the first tap nor the
 // first coin then waits for its samples. A scene loaded later brings its own; they are
 // picked up on the next look.
 void WebApp::SoundStep(void* user) {
@@ -357,12 +370,20 @@ void WebApp::SoundStep(void* user) {
         next =
             NextClipToSynthesise(app->world_.Get<AudioClipCache>(), silent ? silent->voices : NONE);
     }
+    bool made = false;
     if (next) {
         double t0 = emscripten_get_now();
-        next->Synthesise();
-        eradash_page_measure(("eradash-sound " + next->name).c_str(), t0);
+        if (next->name != app->sound_) {
+            app->sound_ = next->name;
+            app->soundStart_ = t0;
+        }
+        do {
+            made = next->SynthesiseSome(SOUND_SLICE_WORK);
+        } while (!made && emscripten_get_now() - t0 < SOUND_SLICE_MS);
+        // One entry per clip, from its first slice to its last.
+        if (made) eradash_page_measure(("eradash-sound " + next->name).c_str(), app->soundStart_);
     }
-    emscripten_async_call(SoundStep, app, next ? SOUND_STEP_MS : SOUND_IDLE_MS);
+    emscripten_async_call(SoundStep, app, !next ? SOUND_IDLE_MS : made ? SOUND_STEP_MS : 0);
 }
 
 void WebApp::StartAudio() {

@@ -5,12 +5,13 @@
 //
 // Start-up comes in steps, each its own task of the browser, so that none of them holds
 // the page for long: the WebGL context, then the game's own boot (content and the first
-// scene), then the renderer a piece at a time (shaders, meshes, the UI font), then the
-// frames; after the first frame the sounds are made, a clip per task. Sound starts at the
-// first tap, click or key: phones play nothing before one, and creating the browser's
-// audio context is one of the heaviest things a page can do at start-up.
+// scene, a few objects per step), then the renderer a piece at a time (shaders, meshes, the UI
+// font), then the frames; after the first frame the sounds are made, a slice of a clip per task.
+// Sound starts at the first tap, click or key: phones play nothing before one, and creating the
+// browser's audio context is one of the heaviest things a page can do at start-up.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/loop/world.hpp"
@@ -23,9 +24,10 @@ struct WebOptions {
     double maxPixelRatio = 2;                  // more pixels than this per CSS pixel cost frames
 };
 
-// The game's boot: loads what the first frame shows. An empty string when it went well,
-// else the reason the game cannot start, shown to the player.
-using WebBoot = std::function<std::string()>;
+// The game's boot, which loads what the first frame shows, in steps: each call goes on
+// until `more` says to stop. Nothing while there is more to do; then an empty string when
+// it went well, else the reason the game cannot start, shown to the player.
+using WebBoot = std::function<std::optional<std::string>(const std::function<bool()>& more)>;
 
 // Returns at once; the steps above follow as tasks of their own, then the browser calls
 // every frame. A step that fails (no WebGL 2, the boot, a shader that does not build)
