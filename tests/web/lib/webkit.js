@@ -48,9 +48,38 @@ function freePort() {
   });
 }
 
+const SESSION_TIMEOUT_MS = 60000;
+
+function withTimeout(promise, ms, message) {
+  let timer;
+  const late = new Promise((_, fail) => {
+    timer = setTimeout(() => fail(new Error(message)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// The driver on a free port, once it answers.
+async function startDriver(env) {
+  const port = await freePort();
+  const proc = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore" });
+  const url = `http://127.0.0.1:${port}`;
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    if (proc.exitCode !== null) throw new Error(`WebKitWebDriver stopped (${proc.exitCode})`);
+    const ready = await fetch(url + "/status").then((r) => r.ok, () => false);
+    if (ready) return { process: proc, url };
+    if (Date.now() > deadline) {
+      proc.kill();
+      throw new Error("WebKitWebDriver did not answer");
+    }
+    await sleep(100);
+  }
+}
+
 class WebKitPage {
-  constructor(driver) {
+  constructor(driver, onStuck) {
     this.driver = driver;
+    this.onStuck = onStuck;
     this.touch = false;
     this.options = "&pageconsole=1";
     this.queue = Promise.resolve();
@@ -135,7 +164,12 @@ class WebKitPage {
     await this.run(() => this.drain());
     this.closed = true;
     await this.polling;
-    await this.driver.quit().catch(() => {});
+    await withTimeout(this.driver.quit(), 30000, "WebKit did not end its session within 30 s").catch((e) => {
+      if (/within/.test(e.message)) {
+        console.log(`# webkit: ${e.message}`);
+        this.onStuck();
+      }
+    });
   }
 }
 
@@ -160,37 +194,50 @@ const engine = {
   async start() {
     const binary = findDriver();
     const x = await startXvfb();
-    const port = await freePort();
     const env = { ...process.env, DISPLAY: x.display };
     if (inContainerAsRoot()) env.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = "1";
     // Its DMA-BUF renderer wants a GPU the X server does not have: the web process can
     // crash without this.
     env.WEBKIT_DISABLE_DMABUF_RENDERER = "1";
-    const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore" });
-    const url = `http://127.0.0.1:${port}`;
-    const stop = async () => {
-      driver.kill();
-      await x.close();
-    };
+    let driver;
     try {
-      const deadline = Date.now() + 10000;
-      for (;;) {
-        if (driver.exitCode !== null) throw new Error(`WebKitWebDriver stopped (${driver.exitCode})`);
-        const ready = await fetch(url + "/status").then((r) => r.ok, () => false);
-        if (ready) break;
-        if (Date.now() > deadline) throw new Error("WebKitWebDriver did not answer");
-        await sleep(100);
-      }
+      driver = await startDriver(env);
     } catch (e) {
-      await stop();
+      await x.close();
       throw e;
     }
+    let stuck = false; // a session's end never answered: the next page gets a new driver
+    const stop = async () => {
+      driver.process.kill();
+      await x.close();
+    };
     const capabilities = { browserName: "MiniBrowser", "webkitgtk:browserOptions": { binary, args: ["--automation"] } };
     return {
+      // Opening a session can hang for good when the MiniBrowser it launches dies on the
+      // way up (seen once under heavy load: the driver then idles with "No sessions"
+      // while the request waits). A session that does not come within a minute is given
+      // up, and the driver is started again for one more try; so is a driver that never
+      // answered the end of the last session.
       async newPage(device) {
-        const session = await new Builder().usingServer(url).withCapabilities(capabilities).build();
-        await fitViewport(session, device.viewport.width, device.viewport.height);
-        return new WebKitPage(session);
+        if (stuck) {
+          driver.process.kill();
+          driver = await startDriver(env);
+          stuck = false;
+        }
+        for (let attempt = 1; ; attempt++) {
+          const opening = new Builder().usingServer(driver.url).withCapabilities(capabilities).build();
+          try {
+            const session = await withTimeout(opening, SESSION_TIMEOUT_MS, `WebKit opened no session within ${SESSION_TIMEOUT_MS / 1000} s`);
+            await fitViewport(session, device.viewport.width, device.viewport.height);
+            return new WebKitPage(session, () => (stuck = true));
+          } catch (e) {
+            if (attempt >= 2) throw e;
+            console.log(`# webkit: ${e.message}; starting its driver again`);
+            opening.catch(() => {}); // ends with the old driver
+            driver.process.kill();
+            driver = await startDriver(env);
+          }
+        }
       },
       close: stop,
     };
