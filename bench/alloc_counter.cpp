@@ -2,15 +2,37 @@
 // comes from malloc as before.
 #include "bench/alloc_counter.hpp"
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 namespace {
 std::atomic<uint64_t> allocations{0};
+std::atomic<bool> reporting{false};
+thread_local bool inReport = false;
+
+// Where an allocation comes from, as raw frames on stderr (addr2line -f -C -e the bench
+// binary turns the offsets into functions and lines). backtrace_symbols_fd allocates
+// nothing; backtrace itself may once, which the guard keeps from recursing.
+void Report(std::size_t size) {
+    if (inReport) return;
+    inReport = true;
+    void* frames[24];
+    int n = backtrace(frames, 24);
+    char head[64];
+    int len = std::snprintf(head, sizeof head, "allocation of %zu bytes:\n", size);
+    if (len > 0) (void)!write(2, head, static_cast<size_t>(len));
+    backtrace_symbols_fd(frames + 2, n > 2 ? n - 2 : 0, 2);
+    inReport = false;
+}
 
 void* Allocate(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    if (reporting.load(std::memory_order_relaxed)) Report(size);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -25,6 +47,14 @@ void* AllocateAligned(std::size_t size, std::align_val_t align) {
 }  // namespace
 
 uint64_t benchalloc::Count() { return allocations.load(std::memory_order_relaxed); }
+
+void benchalloc::SetReporting(bool on) {
+    if (on) {
+        void* warm[1];
+        backtrace(warm, 1);  // loads the unwinder before anything is reported
+    }
+    reporting.store(on, std::memory_order_relaxed);
+}
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }

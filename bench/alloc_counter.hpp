@@ -8,4 +8,8 @@ namespace benchalloc {
 // Allocations made so far by every thread.
 uint64_t Count();
 
+// While on, every allocation prints its call stack to stderr (ERADASH_BENCH_ALLOC_STACKS=1
+// turns it on for the timed frames of the frame benchmarks).
+void SetReporting(bool on);
+
 }  // namespace benchalloc

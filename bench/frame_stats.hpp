@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "bench/alloc_counter.hpp"
@@ -15,14 +17,21 @@ namespace benchframe {
 
 class FrameStats {
 public:
-    explicit FrameStats(size_t frames) { micros_.reserve(frames); }
+    explicit FrameStats(size_t frames) : stacks_(std::getenv("ERADASH_BENCH_ALLOC_STACKS")) {
+        micros_.reserve(frames);
+    }
 
     template <class F>
     void Time(F&& frame) {
         const uint64_t allocsBefore = benchalloc::Count();
+        if (stacks_) {
+            std::fprintf(stderr, "frame %zu\n", micros_.size());
+            benchalloc::SetReporting(true);
+        }
         const auto start = std::chrono::steady_clock::now();
         frame();
         const auto end = std::chrono::steady_clock::now();
+        if (stacks_) benchalloc::SetReporting(false);
         allocations_ += benchalloc::Count() - allocsBefore;
         if (micros_.size() < micros_.capacity())
             micros_.push_back(std::chrono::duration<double, std::micro>(end - start).count());
@@ -43,6 +52,7 @@ public:
     }
 
 private:
+    bool stacks_;
     std::vector<double> micros_;
     uint64_t allocations_ = 0;
 };

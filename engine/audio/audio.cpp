@@ -34,14 +34,18 @@ void Audio::Add(AudioSource* source) {
 }
 
 void Audio::NotePlay(PlayRecord record) {
+    if (Trace::Active()) TracePlay(record);
+    backend_->OnPlay(record);
+}
+
+void Audio::TracePlay(const PlayRecord& record) {
     nlohmann::ordered_json fields = {{"clip", record.clip},
                                      {"volume", record.volume},
                                      {"positional", record.positional},
                                      {"source", record.source}};
     if (record.muted) fields["muted"] = true;
     if (!record.label.empty()) fields["group"] = record.label;
-    Trace::Emit("sound", std::move(fields));
-    backend_->OnPlay(record);
+    Trace::Emit("sound", fields);
 }
 
 void Audio::Step() {

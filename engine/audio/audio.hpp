@@ -108,6 +108,7 @@ public:
     void Step();
 
 private:
+    void TracePlay(const PlayRecord& record);
     World& world_;
     std::unique_ptr<AudioBackend> backend_;
     std::vector<Ref<AudioSource>> sources_;

@@ -23,9 +23,27 @@ void Trace::SetPrinting(bool on) { State().printing = on; }
 bool Trace::Printing() { return State().printing; }
 bool Trace::Active() { return State().printing || !State().sinks.empty(); }
 
-void Trace::Emit(std::string_view event, nlohmann::ordered_json fields) {
-    TraceState& s = State();
-    if (!s.printing && s.sinks.empty()) return;
+nlohmann::ordered_json TraceField::Value() const {
+    switch (kind_) {
+        case Kind::Bool:
+            return b_;
+        case Kind::Int:
+            return i_;
+        case Kind::Unsigned:
+            return u_;
+        case Kind::Float:
+            return d_;
+        case Kind::String:
+            return std::string(s_);
+        case Kind::Other:
+            return other_.make(other_.value);
+    }
+    return nullptr;
+}
+
+namespace {
+// The line's head; the fields follow it.
+nlohmann::ordered_json Head(std::string_view event) {
     nlohmann::ordered_json line = nlohmann::ordered_json::object();
     uint64_t frame = 0;
     double t = 0;
@@ -36,15 +54,40 @@ void Trace::Emit(std::string_view event, nlohmann::ordered_json fields) {
     line["frame"] = frame;
     line["t"] = t;
     line["event"] = std::string(event);
-    if (fields.is_object())
-        for (auto& [k, v] : fields.items()) line[k] = v;
+    return line;
+}
+
+void Send(const nlohmann::ordered_json& line) {
+    TraceState& s = State();
     if (s.printing) {
         std::string text =
             line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         std::fprintf(stdout, "%s\n", text.c_str());
     }
+    // A sink may add or remove sinks.
     auto sinks = s.sinks;
     for (auto& [id, sink] : sinks) sink(line);
+}
+}  // namespace
+
+void Trace::Emit(std::string_view event) {
+    if (!Active()) return;
+    Send(Head(event));
+}
+
+void Trace::Emit(std::string_view event, std::initializer_list<TraceField> fields) {
+    if (!Active()) return;
+    nlohmann::ordered_json line = Head(event);
+    for (const TraceField& f : fields) line[std::string(f.Key())] = f.Value();
+    Send(line);
+}
+
+void Trace::Emit(std::string_view event, const nlohmann::ordered_json& fields) {
+    if (!Active()) return;
+    nlohmann::ordered_json line = Head(event);
+    if (fields.is_object())
+        for (auto& [k, v] : fields.items()) line[k] = v;
+    Send(line);
 }
 
 int Trace::AddSink(Sink sink) {

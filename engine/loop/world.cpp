@@ -181,11 +181,30 @@ void CollectSubtree(SceneObject* o, std::vector<SceneObject*>& out) {
     out.push_back(o);
     for (Transform* c : o->GetTransform().Children()) CollectSubtree(&c->Object(), out);
 }
+
+// One nesting level's subtree list, reused from frame to frame.
+class SubtreeLease {
+public:
+    SubtreeLease(std::deque<std::vector<SceneObject*>>& pool, size_t& depth) : depth_(depth) {
+        if (pool.size() <= depth_) pool.emplace_back();
+        list_ = &pool[depth_++];
+        list_->clear();
+    }
+    ~SubtreeLease() { --depth_; }
+    SubtreeLease(const SubtreeLease&) = delete;
+    SubtreeLease& operator=(const SubtreeLease&) = delete;
+    std::vector<SceneObject*>& List() { return *list_; }
+
+private:
+    size_t& depth_;
+    std::vector<SceneObject*>* list_;
+};
 }  // namespace
 
 void World::Destroy(SceneObject* object) {
     if (!object || !object->IsAlive() || object->destroyRequested_) return;
-    std::vector<SceneObject*> subtree;
+    SubtreeLease lease(subtrees_, subtreeDepth_);
+    std::vector<SceneObject*>& subtree = lease.List();
     CollectSubtree(object, subtree);
     for (SceneObject* o : subtree) {
         o->destroyRequested_ = true;
@@ -215,7 +234,8 @@ void World::DestroyAfter(SceneObject* object, float delay) {
 
 void World::DestroyImmediate(SceneObject* object) {
     if (!object || !object->IsAlive()) return;
-    std::vector<SceneObject*> subtree;
+    SubtreeLease lease(subtrees_, subtreeDepth_);
+    std::vector<SceneObject*>& subtree = lease.List();
     CollectSubtree(object, subtree);
     for (SceneObject* o : subtree) {
         o->destroyRequested_ = true;
@@ -252,9 +272,10 @@ void World::ProcessDestroyQueue() {
     // OnDestroy may destroy more; keep going until the queues stay empty.
     for (int round = 0; round < 64 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty());
          ++round) {
-        auto comps = std::move(componentDestroyQueue_);
-        componentDestroyQueue_.clear();
-        for (Component* c : comps) {
+        // Swapped, not moved: both lists keep their storage for the next frame.
+        componentsDestroying_.clear();
+        componentsDestroying_.swap(componentDestroyQueue_);
+        for (Component* c : componentsDestroying_) {
             if (!c->IsAlive()) continue;
             if (c->enabledNotified_) {
                 c->enabledNotified_ = false;
@@ -267,9 +288,9 @@ void World::ProcessDestroyQueue() {
             deadComponentOwners_.push_back(c->owner_);
             anyDead_ = true;
         }
-        auto objs = std::move(destroyQueue_);
-        destroyQueue_.clear();
-        for (SceneObject* o : objs) DestroyImmediate(o);
+        destroying_.clear();
+        destroying_.swap(destroyQueue_);
+        for (SceneObject* o : destroying_) DestroyImmediate(o);
     }
     if (anyDead_) ReleaseDead();
 }

@@ -14,6 +14,7 @@
 //      died, not what lives)
 //  10. phase Render, then stored settings are flushed if they changed
 #pragma once
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -160,6 +161,13 @@ private:
     std::vector<Component*> updaters_, afterFrame_, physicsStep_;
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
+    // Storage kept between frames so that destruction allocates nothing once warm: the
+    // queues being worked through, and the subtrees being destroyed (one per nesting
+    // level, as OnDestroy may destroy more; a deque keeps each level's place).
+    std::vector<SceneObject*> destroying_;
+    std::vector<Component*> componentsDestroying_;
+    std::deque<std::vector<SceneObject*>> subtrees_;
+    size_t subtreeDepth_ = 0;
     // The dead list: objects that died and owners of components that died since the
     // last ReleaseDead, and the hooks the dead components had.
     std::vector<SceneObject*> deadObjects_;

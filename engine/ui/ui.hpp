@@ -284,9 +284,12 @@ public:
 
 private:
     void LayoutTree(Transform& t, Canvas& canvas, bool visible);
-    std::vector<Canvas*> SortedCanvases() const;
+    // The canvases in drawing order, into `out` (kept by the caller, so that a frame's
+    // layout allocates nothing).
+    void SortCanvases(std::vector<Canvas*>& out) const;
 
     World& world_;
+    std::vector<Canvas*> layoutOrder_;
     std::vector<Ref<Canvas>> canvases_;
     std::vector<UiDrawItem> drawList_;
     std::map<int, Ref<Button>> pressed_;  // finger id (-1: the mouse) -> button under the press

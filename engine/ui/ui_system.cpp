@@ -37,23 +37,28 @@ std::vector<Canvas*> UiSystem::Canvases() const {
     return out;
 }
 
-std::vector<Canvas*> UiSystem::SortedCanvases() const {
-    std::vector<Canvas*> out = Canvases();
+void UiSystem::SortCanvases(std::vector<Canvas*>& out) const {
+    out.clear();
+    for (auto& r : canvases_)
+        if (Canvas* c = r.Get()) out.push_back(c);
     // World-space canvases are drawn with the scene, so they come first; screen-space
-    // ones by sort order, ties in creation order.
-    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+    // ones by sort order, ties in creation order. An insertion sort: stable, in place
+    // (std::stable_sort takes a buffer each call), and there are only a few canvases.
+    auto before = [](const Canvas* a, const Canvas* b) {
         bool aw = a->renderMode == CanvasMode::WorldSpace,
              bw = b->renderMode == CanvasMode::WorldSpace;
         if (aw != bw) return aw;
         return a->sortOrder < b->sortOrder;
-    });
-    return out;
+    };
+    for (size_t i = 1; i < out.size(); ++i)
+        for (size_t j = i; j > 0 && before(out[j], out[j - 1]); --j) std::swap(out[j], out[j - 1]);
 }
 
 void UiSystem::Layout() {
     std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
     drawList_.clear();
-    for (Canvas* canvas : SortedCanvases()) {
+    SortCanvases(layoutOrder_);
+    for (Canvas* canvas : layoutOrder_) {
         canvas->PlaceOnScreen();
         bool visible = canvas->IsActiveAndEnabled() && !canvas->Owner().DestroyRequested();
         LayoutTree(canvas->GetTransform(), *canvas, visible);
