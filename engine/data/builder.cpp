@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "engine/data/prefab.hpp"
 #include "engine/log/log.hpp"
@@ -33,6 +34,32 @@ std::optional<Json> ParseJson(const std::string& text, const std::string& file,
         return std::nullopt;
     }
 }
+
+// The built form of a prefab: every value to read, with the JSON it is read from and the
+// path problems name, in the order a build from the JSON meets them.
+struct PrefabPlan {
+    struct Value {
+        const Json* json = nullptr;
+        std::string path;
+    };
+    struct Field {
+        const FieldInfo* info;
+        Value value;
+    };
+    struct Part {  // one component
+        const ClassInfo* info;
+        std::vector<Field> fields;
+    };
+    struct Node {
+        std::string path;
+        const Json* instance = nullptr;  // a prefab placed inside the prefab: built from its JSON
+        std::optional<Value> name, tag, active, id;
+        std::vector<std::pair<std::string, Value>> transform;  // position, rotation, scale
+        std::vector<Part> parts;
+        std::vector<Node> children;
+    };
+    Node root;
+};
 
 namespace {
 
@@ -100,34 +127,39 @@ public:
 
     // name, id, tag, active, transform
     void Common(const Json& j, const std::string& path, SceneObject* o, BuildContext& ctx) {
-        if (auto it = j.find("name"); it != j.end()) {
-            std::string name = o->Name();
-            Codec<std::string>::Read(*it, name, ctx, path + "/name");
-            o->SetName(name);
-        }
-        if (auto it = j.find("tag"); it != j.end()) {
-            std::string tag = o->Tag();
-            Codec<std::string>::Read(*it, tag, ctx, path + "/tag");
-            o->SetTag(tag);
-        }
-        if (auto it = j.find("active"); it != j.end()) {
-            bool active = o->ActiveSelf();
-            Codec<bool>::Read(*it, active, ctx, path + "/active");
-            o->SetActive(active);
-        }
+        if (auto it = j.find("name"); it != j.end()) Name(*it, path + "/name", o, ctx);
+        if (auto it = j.find("tag"); it != j.end()) Tag(*it, path + "/tag", o, ctx);
+        if (auto it = j.find("active"); it != j.end()) Active(*it, path + "/active", o, ctx);
         if (auto it = j.find("transform"); it != j.end())
             TransformValues(*it, path + "/transform", o->GetTransform(), ctx);
-        if (auto it = j.find("id"); it != j.end()) {
-            if (!it->is_string() || it->get<std::string>().empty()) {
-                ctx.Expected(path + "/id", "a non-empty string", *it);
-            } else {
-                std::string id = it->get<std::string>();
-                if (id.find('/') != std::string::npos || id[0] == '#')
-                    ctx.Problem(path + "/id", "an id may not contain \"/\" or start with \"#\"");
-                else if (!ctx.ids.emplace(id, o).second)
-                    ctx.Problem(path + "/id", "id \"" + id + "\" is used twice in this file");
-            }
+        if (auto it = j.find("id"); it != j.end()) Id(*it, path + "/id", o, ctx);
+    }
+
+    static void Name(const Json& v, const std::string& path, SceneObject* o, BuildContext& ctx) {
+        std::string name = o->Name();
+        Codec<std::string>::Read(v, name, ctx, path);
+        o->SetName(name);
+    }
+    static void Tag(const Json& v, const std::string& path, SceneObject* o, BuildContext& ctx) {
+        std::string tag = o->Tag();
+        Codec<std::string>::Read(v, tag, ctx, path);
+        o->SetTag(tag);
+    }
+    static void Active(const Json& v, const std::string& path, SceneObject* o, BuildContext& ctx) {
+        bool active = o->ActiveSelf();
+        Codec<bool>::Read(v, active, ctx, path);
+        o->SetActive(active);
+    }
+    static void Id(const Json& v, const std::string& path, SceneObject* o, BuildContext& ctx) {
+        if (!v.is_string() || v.get<std::string>().empty()) {
+            ctx.Expected(path, "a non-empty string", v);
+            return;
         }
+        std::string id = v.get<std::string>();
+        if (id.find('/') != std::string::npos || id[0] == '#')
+            ctx.Problem(path, "an id may not contain \"/\" or start with \"#\"");
+        else if (!ctx.ids.emplace(id, o).second)
+            ctx.Problem(path, "id \"" + id + "\" is used twice in this file");
     }
 
     void TransformValues(const Json& j, const std::string& path, Transform& t, BuildContext& ctx) {
@@ -135,23 +167,25 @@ public:
             ctx.Expected(path, "an object", j);
             return;
         }
-        for (auto& [k, v] : j.items()) {
-            if (k == "position") {
-                glm::vec3 p = t.LocalPosition();
-                Codec<glm::vec3>::Read(v, p, ctx, path + "/position");
-                t.SetLocalPosition(p);
-            } else if (k == "rotation") {
-                glm::quat q = t.LocalRotation();
-                Codec<glm::quat>::Read(v, q, ctx, path + "/rotation");
-                t.SetLocalRotation(q);
-            } else if (k == "scale") {
-                glm::vec3 s = t.LocalScale();
-                Codec<glm::vec3>::Read(v, s, ctx, path + "/scale");
-                t.SetLocalScale(s);
-            } else {
-                ctx.Problem(path + "/" + k,
-                            "unknown key \"" + k + "\" (position, rotation, scale)");
-            }
+        for (auto& [k, v] : j.items()) TransformValue(k, v, path + "/" + k, t, ctx);
+    }
+
+    static void TransformValue(const std::string& k, const Json& v, const std::string& path,
+                               Transform& t, BuildContext& ctx) {
+        if (k == "position") {
+            glm::vec3 p = t.LocalPosition();
+            Codec<glm::vec3>::Read(v, p, ctx, path);
+            t.SetLocalPosition(p);
+        } else if (k == "rotation") {
+            glm::quat q = t.LocalRotation();
+            Codec<glm::quat>::Read(v, q, ctx, path);
+            t.SetLocalRotation(q);
+        } else if (k == "scale") {
+            glm::vec3 sc = t.LocalScale();
+            Codec<glm::vec3>::Read(v, sc, ctx, path);
+            t.SetLocalScale(sc);
+        } else {
+            ctx.Problem(path, "unknown key \"" + k + "\" (position, rotation, scale)");
         }
     }
 
@@ -292,15 +326,84 @@ public:
 
     // Builds a prefab's own objects in a scope of its own: its ids and references are
     // its own business.
+    // The first clean build from the JSON leaves the prefab its built form.
     SceneObject* PrefabRoot(const PrefabAsset& asset, SceneObject* parent, int depth) {
         BuildContext inner;
         inner.world = &world_;
         inner.file = asset.file;
         inner.problems = &out_.problems;
         inner.depth = depth;
-        SceneObject* root = Object(asset.root, "", parent, inner);
+        const std::shared_ptr<const PrefabPlan> plan = asset.plan;
+        const size_t problemsBefore = out_.problems.Size();
+        SceneObject* root =
+            plan ? FromPlan(plan->root, parent, inner) : Object(asset.root, "", parent, inner);
         inner.ResolveFixups();
+        if (!plan && root && !full_ && out_.problems.Size() == problemsBefore)
+            asset.plan = std::make_shared<const PrefabPlan>(PrefabPlan{Plan(asset.root, "")});
         return root;
+    }
+
+    // What Object() does, from the built form.
+    SceneObject* FromPlan(const PrefabPlan::Node& n, SceneObject* parent, BuildContext& ctx) {
+        if (n.instance) return Object(*n.instance, n.path, parent, ctx);
+        if (!Room(n.path, parent, ctx)) return nullptr;
+        auto owned = std::make_unique<SceneObject>(&world_, "Object");
+        SceneObject* o = owned.get();
+        out_.objects.push_back(std::move(owned));
+        if (parent) o->GetTransform().SetParent(&parent->GetTransform(), false);
+        if (n.name) Name(*n.name->json, n.name->path, o, ctx);
+        if (n.tag) Tag(*n.tag->json, n.tag->path, o, ctx);
+        if (n.active) Active(*n.active->json, n.active->path, o, ctx);
+        for (const auto& [key, v] : n.transform)
+            TransformValue(key, *v.json, v.path, o->GetTransform(), ctx);
+        if (n.id) Id(*n.id->json, n.id->path, o, ctx);
+        for (const PrefabPlan::Part& part : n.parts) {
+            Component* c = o->AddComponent(part.info->createComponent(), part.info->hooks);
+            void* self = part.info->componentSelf(c);
+            for (const PrefabPlan::Field& f : part.fields)
+                f.info->read(self, *f.value.json, ctx, f.value.path);
+        }
+        for (const PrefabPlan::Node& child : n.children) {
+            if (full_) break;
+            FromPlan(child, o, ctx);
+        }
+        return o;
+    }
+
+    // The built form of an object that has just been built from `j` without a problem, so
+    // that every key, type and field in it is known to be right.
+    static PrefabPlan::Node Plan(const Json& j, const std::string& path) {
+        PrefabPlan::Node n;
+        n.path = path;
+        if (j.contains("prefab")) {
+            n.instance = &j;
+            return n;
+        }
+        auto value = [&](const char* key) -> std::optional<PrefabPlan::Value> {
+            auto it = j.find(key);
+            if (it == j.end()) return std::nullopt;
+            return PrefabPlan::Value{&*it, path + "/" + key};
+        };
+        n.name = value("name");
+        n.tag = value("tag");
+        n.active = value("active");
+        n.id = value("id");
+        if (auto it = j.find("transform"); it != j.end())
+            for (auto& [k, v] : it->items())
+                n.transform.emplace_back(k, PrefabPlan::Value{&v, path + "/transform/" + k});
+        if (auto it = j.find("components"); it != j.end()) {
+            for (auto& [type, fields] : it->items()) {
+                PrefabPlan::Part part{TypeRegistry::Global().Find(type), {}};
+                for (auto& [key, v] : fields.items())
+                    part.fields.push_back({part.info->FindField(key),
+                                           {&v, path + "/components/" + type + "/" + key}});
+                n.parts.push_back(std::move(part));
+            }
+        }
+        if (auto it = j.find("children"); it != j.end())
+            for (size_t i = 0; i < it->size(); ++i)
+                n.children.push_back(Plan((*it)[i], path + "/children/" + std::to_string(i)));
+        return n;
     }
 
 private:

@@ -1,6 +1,15 @@
 // Prefabs: object templates in content/prefabs/<name>.json (one root object with
 // children, in the scene format). They are parsed once and instantiated any number of
 // times; a PrefabRef<T> field names one whose root carries a T.
+//
+// The first instance is built from the JSON, which checks all of it. Once one has been
+// built without a problem, the prefab keeps its built form (PrefabPlan: the objects'
+// names, transforms and ids, each component's type and the fields to read, with their
+// JSON paths made once), and later instances are made from that: no key is looked up,
+// no type or field found by name and no path put together again. Field values are still
+// read by their codecs, so what can only fail at the time (a reference, another prefab)
+// is reported as before, as `file: /json/path: message`. A live reload starts the cache
+// afresh, and with it the built forms.
 #pragma once
 #include <map>
 #include <memory>
@@ -12,11 +21,15 @@
 
 namespace eng {
 
+struct PrefabPlan;
+
 struct PrefabAsset {
     std::string name;
     std::string file;
     Json root;
     std::vector<const ClassInfo*> rootTypes;  // component types on the root
+    // The built form, once an instance has been built cleanly from `root` (builder.cpp).
+    mutable std::shared_ptr<const PrefabPlan> plan;
     // True when the root carries a component that is a T.
     template <class T>
     bool RootHas() const {
