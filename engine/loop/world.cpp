@@ -316,12 +316,18 @@ void World::ReleaseDead() {
     deadComponentOwners_.clear();
     if (deadObjects_.empty()) return;
     std::sort(deadObjects_.begin(), deadObjects_.end());
-    auto first = std::find_if(objects_.begin(), objects_.end(), [this](const auto& o) {
-        return std::binary_search(deadObjects_.begin(), deadObjects_.end(), o.get());
-    });
-    auto kept = std::remove_if(first, objects_.end(), [this](const auto& o) {
-        return std::binary_search(deadObjects_.begin(), deadObjects_.end(), o.get());
-    });
+    // The list is read as pointers only (a look at each object would miss the cache once
+    // per object on a long track). What died together was mostly made together, so most
+    // pointers fall outside the span of the dead ones and are passed by two compares.
+    const SceneObject* low = deadObjects_.front();
+    const SceneObject* high = deadObjects_.back();
+    auto isDead = [this, low, high](const std::unique_ptr<SceneObject>& o) {
+        const SceneObject* p = o.get();
+        return p >= low && p <= high &&
+               std::binary_search(deadObjects_.begin(), deadObjects_.end(), p);
+    };
+    auto first = std::find_if(objects_.begin(), objects_.end(), isDead);
+    auto kept = std::remove_if(first, objects_.end(), isDead);
     objects_.erase(kept, objects_.end());
     deadObjects_.clear();
 }

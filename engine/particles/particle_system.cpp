@@ -133,6 +133,9 @@ void ParticleSystem::Emit(int count) {
     // over the sphere cap (180 degrees: every direction).
     float cosMax = std::cos(glm::radians(std::clamp(spread, 0.0f, 180.0f)));
     float lo = std::min(startSpeed.x, startSpeed.y), hi = std::max(startSpeed.x, startSpeed.y);
+    // A burst grows the list once, not once per doubling.
+    const size_t need = particles_.size() + static_cast<size_t>(count);
+    if (need > particles_.capacity()) particles_.reserve(std::max(need, 2 * particles_.capacity()));
     for (int k = 0; k < count; ++k) {
         float cosTheta = world.random.Range(cosMax, 1.0f);
         float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
