@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A missing tool: a test skips with its message on a developer's machine and fails under
-# CI=true, naming the install step. Tried on a shell test (no node for the web server's
-# test) and on a C++ test (no display and no Xvfb for the desktop loop's test).
+# CI=true, naming the install step. Tried on shell tests (no node for the web server's
+# test, no clang for the fuzz test) and on a C++ test (no display and no Xvfb for the
+# desktop loop's test).
 #   bash missing_tools.sh <eradash binary> <source dir>
 set -uo pipefail
 bin=${1:?eradash binary}
@@ -30,6 +31,11 @@ expect "shell test, developer's machine" 77 "SKIP: node is not installed" \
   env -u CI PATH="$bare" /bin/bash "$server" "$bin" "$src"
 expect "shell test, CI=true" 1 "apt-get install -y nodejs" \
   env CI=true PATH="$bare" /bin/bash "$server" "$bin" "$src"
+fuzz="$src/tests/e2e/fuzz.sh"
+expect "fuzz test, developer's machine" 77 "SKIP: clang++ is not installed" \
+  env -u CI PATH="$bare" /bin/bash "$fuzz" "$bin" "$src"
+expect "fuzz test, CI=true" 1 "apt-get install -y clang libclang-rt-dev" \
+  env CI=true PATH="$bare" /bin/bash "$fuzz" "$bin" "$src"
 
 if [ -x "$tests" ]; then
   one=(--gtest_filter=Desktop.FocusLossPausesTheGameAndClosingQuits)
