@@ -75,7 +75,10 @@ Track BuildTrack(int coins) {
         eng::Json::parse(R"([{"name": "Rotator", "components": {"CollectableRotator": {}}}])");
     if (!Commit(world, rotator)) return {};
     t.player = world.FindWithTag("Player");
-    t.length = 20 + SPACING * static_cast<float>(coins);
+    // At least as long as the timed frames run, so that no timed frame is the first of a
+    // new world (a short track would be rebuilt every few seconds).
+    t.length = std::max(20 + SPACING * static_cast<float>(coins),
+                        SPEED * FRAME * static_cast<float>(TIMED_FRAMES) + 20);
     world.Step(0.5f, FRAME);  // everything started, the first sounds made
     return t;
 }
