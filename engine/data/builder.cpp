@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/data/json_reader.hpp"
 #include "engine/data/prefab.hpp"
 #include "engine/log/log.hpp"
 #include "engine/loop/world.hpp"
@@ -24,7 +25,7 @@ std::string WithoutPrefix(std::string what) {
 std::optional<Json> ParseJson(const std::string& text, const std::string& file,
                               Problems& problems) {
     try {
-        return Json::parse(text);
+        return ReadJsonDocument(text);
     } catch (const Json::parse_error& e) {
         problems.Add(file, "", "JSON syntax error: " + WithoutPrefix(e.what()));
         return std::nullopt;
