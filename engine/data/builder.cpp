@@ -1,6 +1,7 @@
 #include "engine/data/builder.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <utility>
@@ -441,7 +442,9 @@ struct SceneBuild::State {
     BuildContext ctx;
     std::optional<Builder> builder;
     Phase phase = Phase::Read;
-    size_t next = 0;  // the next root object
+    size_t next = 0;                // the next root object
+    size_t fetchedFor = SIZE_MAX;   // the root object whose prefab was last looked at
+    std::set<std::string> fetched;  // prefab names already loaded
 
     State(World& w, std::string path) : world(w), relPath(std::move(path)) {
         out.file = relPath;
@@ -483,6 +486,17 @@ struct SceneBuild::State {
         return true;
     }
 
+    // Loads the prefab `root` is an instance of into the world's cache, once per name;
+    // true when that was work. A broken one is reported when the root object is built.
+    bool Prefetch(const Json& root) {
+        auto it = root.is_object() ? root.find("prefab") : root.end();
+        if (it == root.end() || !it->is_string()) return false;
+        if (!fetched.insert(it->get<std::string>()).second) return false;
+        std::string error;
+        world.Get<PrefabCache>().Load(it->get<std::string>(), error);
+        return true;
+    }
+
     bool Step(const std::function<bool()>& more) {
         if (phase == Phase::Read) {
             if (!Read()) {
@@ -496,6 +510,12 @@ struct SceneBuild::State {
         if (phase == Phase::Objects) {
             const Json& objects = (*doc)["objects"];
             while (next < objects.size() && !builder->Full()) {
+                // A root object's prefab is read and parsed in a step before the one that
+                // builds it: the two are the biggest parts of a figure's build.
+                if (fetchedFor != next) {
+                    fetchedFor = next;
+                    if (Prefetch(objects[next]) && !more()) return false;
+                }
                 SceneObject* o = builder->Object(objects[next], "/objects/" + std::to_string(next),
                                                  nullptr, ctx);
                 ++next;

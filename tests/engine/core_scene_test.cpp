@@ -274,15 +274,15 @@ TEST_F(CoreScene, ALoadInStepsBuildsARootObjectAStepAndEndsAsLoadSceneNow) {
         size_t steps;
     };
     const Case CASES[] = {
-        {"Alpha", true, "Alpha", 1 + 3 + 1},
-        {"Beta", true, "Beta", 1 + 1 + 1},
+        {"Alpha", true, "Alpha", 1 + 3 + 1},       {"Beta", true, "Beta", 1 + 1 + 1},
         {"Syntax", true, "Beta", 1 + 1},      // a file that does not parse: the first that builds
         {"Broken", true, "Beta", 1 + 4 + 1},  // problems in every root object
+        {"Crates", true, "Crates", 1 + 1 + 3 + 1},  // the prefab is read in a step, once
     };
     for (const Case& c : CASES) {
         eng::World w{FixtureConfig()};
-        w.Scenes().SetBuildList(
-            {"scenes/Broken.json", "scenes/Syntax.json", "scenes/Beta.json", "scenes/Alpha.json"});
+        w.Scenes().SetBuildList({"scenes/Broken.json", "scenes/Syntax.json", "scenes/Beta.json",
+                                 "scenes/Alpha.json", "scenes/Crates.json"});
         coretest::Journal().clear();
         eng::LogCapture log;
         ASSERT_TRUE(w.Scenes().BeginLoadInSteps(c.scene)) << c.scene;

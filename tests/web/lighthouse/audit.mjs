@@ -4,9 +4,10 @@
 // Chromium, the site served by scripts/serve-web. Prints every run's figures and their
 // medians, and fails when the median falls below the floors, or when the game never drew.
 //   node audit.mjs [--runs N] [--site DIR] [--json FILE]
-// Floors: Accessibility 100; Performance 60 for now, while the start-up still has long
-// tasks (the first scene's load, the first frame): the goal is 90, and the floor rises
-// to it once they are gone. ERADASH_LIGHTHOUSE_MIN_PERFORMANCE and ..._MIN_ACCESSIBILITY
+// Floors: Accessibility 100; Performance 65 for now (medians of 74 to 79 here, 66 to 70
+// before the start-up was split), while the start-up still has long tasks (the figures'
+// animations are each parsed in one, the first frame is one): the goal is 90, and the
+// floor rises to it once they are gone. ERADASH_LIGHTHOUSE_MIN_PERFORMANCE and ..._MIN_ACCESSIBILITY
 // set others for an experiment.
 import fs from "node:fs";
 import path from "node:path";
@@ -123,7 +124,7 @@ function row(label, f) {
 
 async function main() {
   const options = parseArgs(process.argv.slice(2));
-  const minPerformance = floor("ERADASH_LIGHTHOUSE_MIN_PERFORMANCE", 60);
+  const minPerformance = floor("ERADASH_LIGHTHOUSE_MIN_PERFORMANCE", 65);
   const minAccessibility = floor("ERADASH_LIGHTHOUSE_MIN_ACCESSIBILITY", 100);
   if (!fs.existsSync(path.join(options.site, "index.html"))) throw new Error(`${options.site} has no index.html: run scripts/web-build`);
   const chromePath = process.env.CHROME_PATH;
