@@ -207,13 +207,11 @@ describe("web start-up", () => {
     }
   });
 
-  // Still to reach: the first scene loads a root object per task, but the runner's and the
-  // beloved's animations (the biggest content files) are each parsed within one, a few
-  // hundred milliseconds at this speed, and the first frame is one too. The figures are
-  // printed either way; the todo goes once those are split.
-  const UNFINISHED = "the figures' animations are each parsed in one task, and the first frame is one";
-  test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, async () => {
-    // Three loads: one slow moment of a shared machine does not decide it.
+  // Three loads with the CPU four times slower: one slow moment of a shared machine does
+  // not decide it. The first test checks how they went; the second, still a todo, holds
+  // them to the goal.
+  let throttled = null;
+  test("with the CPU four times slower, the first scene is loaded over many short steps", async () => {
     const loads = [];
     for (let i = 0; i < 3; i++) {
       const context = await browser.newContext(PHONE);
@@ -238,8 +236,22 @@ describe("web start-up", () => {
         await context.close();
       }
     }
-    const longest = loads.map((l) => Math.max(0, ...l.long.map((t) => t.ms)));
     console.log(`# first frame (4x slower CPU), median of 3: ${median(loads.map((l) => l.first)).toFixed(0)} ms`);
+    throttled = loads;
+    // The types, the build list, the scene file, its root objects (37 in the first level)
+    // and their prefabs, the checks, the activation: a boot in one piece would be one step.
+    const bootSteps = loads.map((l) => l.steps.filter((s) => s.startsWith("boot ")).length);
+    assert.ok(bootSteps.every((n) => n >= 8), `the boot's steps in each load: ${bootSteps.join(", ")}`);
+  });
+
+  // Still to reach: the first scene loads a root object per task, but the runner's and the
+  // beloved's animations (the biggest content files) are each parsed within one, a few
+  // hundred milliseconds at this speed, and the first frame is one too. The todo goes once
+  // those are split.
+  const UNFINISHED = "the figures' animations are each parsed in one task, and the first frame is one";
+  test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, () => {
+    assert.ok(throttled, "the loads above ran");
+    const longest = throttled.map((l) => Math.max(0, ...l.long.map((t) => t.ms)));
     assert.ok(median(longest) <= LONG_TASK_MS, `the longest task of each load: ${longest.map((ms) => ms.toFixed(0)).join(", ")} ms`);
   });
 
