@@ -35,10 +35,23 @@ World::~World() {
     for (auto& o : objects_)
         if (!o->GetTransform().Parent() && o->IsAlive()) roots.push_back(o.get());
     for (SceneObject* r : roots) DestroyImmediate(r);
-    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+    // Newest first; a service is out of its slot while it is destroyed, and one made
+    // during the teardown goes too.
+    while (!services_.empty()) {
+        auto [slot, service] = std::move(services_.back());
+        services_.pop_back();
+        serviceSlots_[slot] = nullptr;
+        service.reset();
+    }
     resources_.reset();
     scenes_.reset();
     current_ = (saved == this) ? previous_ : saved;
+}
+
+void World::AddService(size_t slot, std::unique_ptr<Service> s, Service* raw) {
+    if (slot >= serviceSlots_.size()) serviceSlots_.resize(slot + 1, nullptr);
+    serviceSlots_[slot] = raw;
+    services_.emplace_back(slot, std::move(s));
 }
 
 World& World::Current() {
@@ -84,6 +97,7 @@ void World::QueueStart(Component* c) {
 }
 
 void World::OnComponentAdded(Component* c) {
+    ListAdd(c);
     if (c->owner_->ActiveInHierarchy()) RunCreate(c);
 }
 
@@ -131,10 +145,19 @@ void World::OnComponentEnabledChanged(Component* c) {
 SceneObject* World::CreateObject(std::string name) {
     auto o = std::make_unique<SceneObject>(this, std::move(name));
     o->scene_ = scenes_->ActiveScene();
+    SceneObject* raw = o.get();
+    Register(std::move(o));
+    return raw;
+}
+
+void World::Register(std::unique_ptr<SceneObject> o) {
     o->registered_ = true;
+    o->serial_ = ++nextObjectSerial_;
+    SceneObject::TreeChanged();
     SceneObject* raw = o.get();
     objects_.push_back(std::move(o));
-    return raw;
+    for (auto& c : raw->components_)
+        if (c->IsAlive()) ListAdd(c.get());
 }
 
 std::vector<SceneObject*> World::Commit(BuildResult&& built, Scene* scene, Transform* parent) {
@@ -148,10 +171,7 @@ std::vector<SceneObject*> World::Commit(BuildResult&& built, Scene* scene, Trans
         order.push_back(o.get());
     }
     for (SceneObject* r : roots) r->OnParentChanged();
-    for (auto& o : built.objects) {
-        o->registered_ = true;
-        objects_.push_back(std::move(o));
-    }
+    for (auto& o : built.objects) Register(std::move(o));
     built.objects.clear();
     for (SceneObject* o : order) {
         if (!o->IsAlive() || !o->ActiveInHierarchy()) continue;
@@ -210,12 +230,14 @@ void World::Destroy(SceneObject* object) {
         o->destroyRequested_ = true;
         for (auto& c : o->components_) routines.StopAll(c.get());
     }
+    SceneObject::TreeChanged();
     destroyQueue_.push_back(object);
 }
 
 void World::Destroy(Component* component) {
     if (!component || !component->IsAlive() || component->destroyRequested_) return;
     component->destroyRequested_ = true;
+    SceneObject::TreeChanged();
     routines.StopAll(component);
     componentDestroyQueue_.push_back(component);
 }
@@ -255,6 +277,7 @@ void World::DestroyImmediate(SceneObject* object) {
             if (cp->IsAlive()) deadHooks_ |= cp->hooks_;
             cp->MarkDead();
             cp->runnable_ = false;
+            if (cp->lists_) ListRemove(cp.get());
         }
         o->MarkDead();
         o->activeInHierarchy_ = false;
@@ -265,6 +288,7 @@ void World::DestroyImmediate(SceneObject* object) {
         object->registered_ = false;
         object->GetTransform().SetParent(nullptr, true);
     }
+    SceneObject::TreeChanged();
     anyDead_ = true;
 }
 
@@ -284,6 +308,8 @@ void World::ProcessDestroyQueue() {
             if (c->created_) SafeCall(c, "OnDestroy", &Component::OnDestroy);
             c->MarkDead();
             c->runnable_ = false;
+            if (c->lists_) ListRemove(c);
+            SceneObject::TreeChanged();
             deadHooks_ |= c->hooks_;
             deadComponentOwners_.push_back(c->owner_);
             anyDead_ = true;
@@ -301,6 +327,12 @@ void World::ProcessDestroyQueue() {
 // filtered only when something on it died.
 void World::ReleaseDead() {
     anyDead_ = false;
+    for (ComponentList* list : madeLists_) {
+        // Emptied entries go once they are a quarter of the list.
+        if (list->holes * 4 <= list->entries.size()) continue;
+        std::erase_if(list->entries, [](const ComponentList::Entry& e) { return !e.c; });
+        list->holes = 0;
+    }
     auto dead = [](Component* c) { return !c->IsAlive(); };
     if (deadHooks_ & HOOK_UPDATE) std::erase_if(updaters_, dead);
     if (deadHooks_ & HOOK_AFTER_FRAME) std::erase_if(afterFrame_, dead);
@@ -330,6 +362,57 @@ void World::ReleaseDead() {
     auto kept = std::remove_if(first, objects_.end(), isDead);
     objects_.erase(kept, objects_.end());
     deadObjects_.clear();
+}
+
+// --- component lists ---------------------------------------------------------------------
+
+namespace {
+bool EntryBefore(const ComponentList::Entry& a, const ComponentList::Entry& b) {
+    return a.object != b.object ? a.object < b.object : a.component < b.component;
+}
+}  // namespace
+
+void World::MakeList(size_t slot, bool (*matches)(Component*)) {
+    if (slot >= lists_.size()) lists_.resize(slot + 1);
+    auto list = std::make_unique<ComponentList>();
+    list->matches = matches;
+    // Object-list order is the order of the serials, so the walk comes out sorted.
+    for (auto& o : objects_) {
+        if (!o->IsAlive()) continue;
+        for (auto& c : o->components_) {
+            if (!c->IsAlive() || !matches(c.get())) continue;
+            list->entries.push_back({o->serial_, c->serial_, c.get()});
+            ++c->lists_;
+        }
+    }
+    madeLists_.push_back(list.get());
+    lists_[slot] = std::move(list);
+}
+
+void World::ListAdd(Component* c) {
+    for (ComponentList* list : madeLists_) {
+        if (!list->matches(c)) continue;
+        ComponentList::Entry e{c->owner_->serial_, c->serial_, c};
+        auto& v = list->entries;
+        // Nearly always the newest of all, so it goes at the end.
+        auto at = (v.empty() || EntryBefore(v.back(), e))
+                      ? v.end()
+                      : std::upper_bound(v.begin(), v.end(), e, EntryBefore);
+        v.insert(at, e);
+        ++c->lists_;
+    }
+}
+
+void World::ListRemove(Component* c) {
+    ComponentList::Entry key{c->owner_->serial_, c->serial_, c};
+    for (ComponentList* list : madeLists_) {
+        auto& v = list->entries;
+        auto it = std::lower_bound(v.begin(), v.end(), key, EntryBefore);
+        if (it == v.end() || it->c != c) continue;
+        it->c = nullptr;
+        ++list->holes;
+        if (--c->lists_ == 0) return;
+    }
 }
 
 SceneObject* World::FindWithTag(std::string_view tag) const {

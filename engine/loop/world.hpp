@@ -18,8 +18,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/event/event.hpp"
@@ -45,6 +43,57 @@ enum class Phase { Input, FixedStep, Tweens, Animation, AfterFrame, Render, Coun
 class Service {
 public:
     virtual ~Service() = default;
+};
+
+// One of the world's component lists (World::Listed): the live components of one type,
+// in the order a walk of the object list would meet them (objects in list order, each
+// one's components in the order they were added). Removed entries are left empty until
+// the end of the frame, so that a destruction does not shift the list.
+struct ComponentList {
+    struct Entry {
+        uint64_t object;     // the owner's place in the object list
+        uint64_t component;  // the component's order of addition
+        Component* c;        // null: removed
+    };
+    bool (*matches)(Component*) = nullptr;
+    std::vector<Entry> entries;
+    size_t holes = 0;
+};
+
+// The components of a list, as T*, skipping removed entries. Valid until the next
+// component is added or the frame ends: copy what code that may add components walks.
+template <class T>
+class ListedRange {
+public:
+    class iterator {
+    public:
+        iterator(const ComponentList::Entry* p, const ComponentList::Entry* end)
+            : p_(p), end_(end) {
+            Skip();
+        }
+        T* operator*() const { return ComponentAs<T>(p_->c); }
+        iterator& operator++() {
+            ++p_;
+            Skip();
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return p_ != o.p_; }
+
+    private:
+        void Skip() {
+            while (p_ != end_ && !p_->c) ++p_;
+        }
+        const ComponentList::Entry* p_;
+        const ComponentList::Entry* end_;
+    };
+    explicit ListedRange(const ComponentList& list)
+        : begin_(list.entries.data()), end_(list.entries.data() + list.entries.size()) {}
+    iterator begin() const { return {begin_, end_}; }
+    iterator end() const { return {end_, end_}; }
+
+private:
+    const ComponentList::Entry* begin_;
+    const ComponentList::Entry* end_;
 };
 
 struct WorldConfig {
@@ -84,6 +133,19 @@ public:
     template <class T>
     std::vector<T*> FindObjectsOfType() const;
     SceneObject* FindWithTag(std::string_view tag) const;
+    // Every live component of type T (or of a type derived from it) on a registered
+    // object, active or not, enabled or not, in object-list order: the same components,
+    // in the same order, as a walk of Objects() would find. The list is made on the first
+    // call (one walk) and kept up to date from then on as components are added and die,
+    // so the callers that ask every frame (the main camera, the renderer's lights,
+    // particle systems and mesh renderers) do not walk the objects.
+    template <class T>
+    ListedRange<T> Listed() {
+        const size_t slot = static_cast<size_t>(TypeSlot<ComponentTypes, T>());
+        if (slot >= lists_.size() || !lists_[slot])
+            MakeList(slot, [](Component* c) { return ComponentAs<T>(c) != nullptr; });
+        return ListedRange<T>(*lists_[slot]);
+    }
     const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
 
     // Registers freshly built objects (a scene file or a prefab) and runs their
@@ -113,20 +175,20 @@ public:
     SceneManager& Scenes() { return *scenes_; }
     Resources& GetResources() { return *resources_; }
 
+    // Each service type has a small number (TypeSlot), so a lookup is an index into a
+    // flat table, not a hash of the type.
     template <class S>
     S& Get() {
-        auto it = services_.find(typeid(S));
-        if (it != services_.end()) return *static_cast<S*>(it->second.get());
+        if (S* s = Find<S>()) return *s;
         auto s = std::make_unique<S>(*this);
         S* raw = s.get();
-        services_.emplace(typeid(S), std::move(s));
-        serviceOrder_.push_back(typeid(S));
+        AddService(static_cast<size_t>(TypeSlot<ServiceTypes, S>()), std::move(s), raw);
         return *raw;
     }
     template <class S>
     S* Find() {
-        auto it = services_.find(typeid(S));
-        return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+        const size_t slot = static_cast<size_t>(TypeSlot<ServiceTypes, S>());
+        return slot < serviceSlots_.size() ? static_cast<S*>(serviceSlots_[slot]) : nullptr;
     }
 
     // Told of changes to watched transforms (the physics service).
@@ -152,6 +214,11 @@ private:
     void ProcessDestroyQueue();
     void RunPhase(Phase p);
     void ReleaseDead();
+    void MakeList(size_t slot, bool (*matches)(Component*));
+    void ListAdd(Component* c);
+    void ListRemove(Component* c);
+    void Register(std::unique_ptr<SceneObject> o);
+    void AddService(size_t slot, std::unique_ptr<Service> s, Service* raw);
 
     static World* current_;
     World* previous_ = nullptr;
@@ -186,8 +253,13 @@ private:
 
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<Resources> resources_;
-    std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
-    std::vector<std::type_index> serviceOrder_;
+    // Services in order of creation (destroyed in reverse), and by slot.
+    std::vector<std::pair<size_t, std::unique_ptr<Service>>> services_;
+    std::vector<Service*> serviceSlots_;
+    // Component lists by TypeSlot (null: nobody asked), and the ones made.
+    std::vector<std::unique_ptr<ComponentList>> lists_;
+    std::vector<ComponentList*> madeLists_;
+    uint64_t nextObjectSerial_ = 0;
 
     bool exitRequested_ = false;
     int exitCode_ = 0;
@@ -209,7 +281,7 @@ std::vector<T*> World::FindObjectsOfType() const {
     for (auto& o : objects_) {
         if (!o->ActiveInHierarchy()) continue;
         for (auto& c : o->Components())
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
     }
     return out;
 }

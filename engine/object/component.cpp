@@ -18,6 +18,7 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    SceneObject::TreeChanged();
     if (owner_) owner_->GetWorld().OnComponentEnabledChanged(this);
 }
 

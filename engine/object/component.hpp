@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "engine/object/life.hpp"
+#include "engine/object/type_card.hpp"
 #include "engine/routine/routine.hpp"
 
 namespace eng {
@@ -82,8 +83,13 @@ public:
 private:
     friend class World;
     friend class SceneObject;
+    template <class T>
+    friend T* ComponentAs(Component* c);
     SceneObject* owner_ = nullptr;
+    TypeCard* card_ = nullptr;  // set when it is added to an object
+    uint64_t serial_ = 0;       // order of addition, process-wide (the world's lists keep it)
     uint32_t hooks_ = 0;
+    uint8_t lists_ = 0;  // how many of the world's component lists hold it
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
@@ -94,6 +100,26 @@ private:
     // change of the three, so that the per-frame loops read one flag.
     bool runnable_ = false;
 };
+
+template <class T>
+T* ComponentAs(Component* c) {
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_same_v<U, Component>) {
+        return c;
+    } else {
+        if (!c) return nullptr;
+        const int slot = TypeSlot<ComponentTypes, U>();
+        if (!c->card_ || slot >= TypeCard::SLOTS) return dynamic_cast<T*>(c);
+        const int64_t answer = c->card_->Answer(slot);
+        if (answer == TypeCard::NOT_THIS) return nullptr;
+        if (answer != TypeCard::UNKNOWN)
+            return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + answer);
+        T* t = dynamic_cast<T*>(c);
+        c->card_->Learn(
+            slot, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : TypeCard::NOT_THIS);
+        return t;
+    }
+}
 
 template <class T>
 constexpr uint32_t HookMaskOf() {

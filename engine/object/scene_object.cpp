@@ -22,6 +22,7 @@ void SceneObject::RefreshActive(bool parentActive) {
     bool now = parentActive && activeSelf_;
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
+        TreeChanged();
         if (registered_) {
             if (now)
                 world_->OnActivated(this);
@@ -42,9 +43,13 @@ bool SceneObject::Persistent() const {
 }
 
 Component* SceneObject::AddComponent(std::unique_ptr<Component> c, uint32_t hooks) {
+    static uint64_t nextSerial = 0;
     Component* raw = c.get();
     raw->owner_ = this;
     raw->hooks_ = hooks;
+    raw->card_ = &TypeCard::For(typeid(*raw));
+    raw->serial_ = ++nextSerial;
+    TreeChanged();
     components_.push_back(std::move(c));
     if (registered_) world_->OnComponentAdded(raw);
     return raw;

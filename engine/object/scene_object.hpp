@@ -47,7 +47,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
@@ -57,6 +57,12 @@ public:
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
     void OnParentChanged();
+
+    // Advances on every change of what the scene trees hold or show: an object activated,
+    // deactivated, re-parented or destroyed, a component added, enabled, disabled or
+    // destroyed (in any world). What caches a walk of a tree (the UI layout) compares it.
+    static uint64_t TreeClock() { return treeClock_; }
+    static void TreeChanged() { ++treeClock_; }
 
 private:
     friend class World;
@@ -72,6 +78,8 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;
     bool registered_ = false;  // false while a scene file is still being built
+    uint64_t serial_ = 0;      // order in the world's object list
+    static inline uint64_t treeClock_ = 0;
 };
 
 template <class T>
@@ -93,7 +101,7 @@ std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
     std::vector<T*> out;
     if (!includeInactive && !activeInHierarchy_) return out;
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
     for (Transform* ch : transform_.Children()) {
         auto more = ch->Object().GetComponentsInChildren<T>(includeInactive);
         out.insert(out.end(), more.begin(), more.end());

@@ -128,6 +128,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         std::erase(parent_->children_, this);
     }
     parent_ = parent;
+    SceneObject::TreeChanged();
     if (parent_) {
         parent_->children_.push_back(this);
         if (watched) parent_->AddWatchedBelow(watched);

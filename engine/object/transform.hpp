@@ -106,6 +106,8 @@ public:
 
     // --- change tracking (see above) ---
     static uint64_t Clock() { return clock_; }
+    // The clock value of this transform's own last change (not its parents').
+    uint64_t Stamp() const { return stamp_; }
     // True when this transform or one above it changed after clock value `since`.
     bool ChangedSince(uint64_t since) const {
         for (const Transform* t = this; t; t = t->parent_)

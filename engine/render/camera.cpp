@@ -9,15 +9,14 @@ namespace eng {
 Camera* Camera::Main() {
     World* world = World::TryCurrent();
     if (!world) return nullptr;
+    // The world's list holds every camera in object order, so this picks what a walk of
+    // all objects would: the first usable one tagged "MainCamera", else the first usable.
     Camera* first = nullptr;
-    for (auto& o : world->Objects()) {
-        if (!o->ActiveInHierarchy() || o->DestroyRequested()) continue;
-        for (auto& c : o->Components()) {
-            auto* cam = dynamic_cast<Camera*>(c.get());
-            if (!cam || !cam->Enabled()) continue;
-            if (o->CompareTag("MainCamera")) return cam;
-            if (!first) first = cam;
-        }
+    for (Camera* cam : world->Listed<Camera>()) {
+        const SceneObject& o = cam->Owner();
+        if (!o.ActiveInHierarchy() || o.DestroyRequested() || !cam->Enabled()) continue;
+        if (o.CompareTag("MainCamera")) return cam;
+        if (!first) first = cam;
     }
     return first;
 }

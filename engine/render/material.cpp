@@ -20,6 +20,14 @@ PropertyTable& Properties() {
 
 }  // namespace
 
+ShaderKind ShaderName::KindOf(std::string_view name) {
+    if (name == "lit") return ShaderKind::Lit;
+    if (name == "dissolve") return ShaderKind::Dissolve;
+    if (name == "unlit") return ShaderKind::Unlit;
+    if (name == "transparent") return ShaderKind::Transparent;
+    return ShaderKind::Unknown;
+}
+
 int Material::PropertyToID(const std::string& name) {
     auto& t = Properties();
     auto it = t.ids.find(name);

@@ -5,7 +5,9 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <map>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/data/codec.hpp"
@@ -18,8 +20,41 @@ enum class Primitive { Box, Sphere, Cylinder, Capsule, Cone, Plane, Quad };
 
 // Shader names: "lit" (default), "dissolve" (reads "DissolveAmount": 0 whole, 1 gone),
 // "unlit", "transparent" (unlit with alpha, drawn after the opaque ones, back to front).
+enum class ShaderKind { Lit, Dissolve, Unlit, Transparent, Unknown };
+
+// A material's shader name. The name is looked up when it is set (from a file or by
+// code), so drawing compares a small number, not strings; an unknown name is kept as it
+// is (the renderer reports it once and draws lit).
+class ShaderName {
+public:
+    ShaderName() = default;
+    ShaderName(const char* name) : ShaderName(std::string(name)) {}
+    ShaderName(std::string name) : name_(std::move(name)), kind_(KindOf(name_)) {}
+
+    const std::string& Name() const { return name_; }
+    ShaderKind Kind() const { return kind_; }
+    bool operator==(std::string_view name) const { return name_ == name; }
+    friend std::ostream& operator<<(std::ostream& out, const ShaderName& s) {
+        return out << s.name_;
+    }
+    static ShaderKind KindOf(std::string_view name);
+
+private:
+    std::string name_ = "lit";
+    ShaderKind kind_ = ShaderKind::Lit;
+};
+
+template <>
+struct Codec<ShaderName> {
+    static void Read(const Json& j, ShaderName& out, BuildContext& ctx, const std::string& path) {
+        std::string name = out.Name();
+        Codec<std::string>::Read(j, name, ctx, path);
+        out = ShaderName(std::move(name));
+    }
+};
+
 struct Material {
-    std::string shader = "lit";
+    ShaderName shader;
     glm::vec4 color{1, 1, 1, 1};
     glm::vec4 emission{0, 0, 0, 0};
     std::map<int, float> floats;
@@ -32,7 +67,9 @@ struct Material {
         auto it = floats.find(id);
         return it == floats.end() ? def : it->second;
     }
-    bool Transparent() const { return shader == "transparent" || color.a < 0.999f; }
+    bool Transparent() const {
+        return shader.Kind() == ShaderKind::Transparent || color.a < 0.999f;
+    }
     static void Reflect(TypeBuilder<Material>& t) {
         t.Field("shader", &Material::shader)
             .Field("color", &Material::color)

@@ -87,9 +87,16 @@ void Canvas::PlaceOnScreen() {
     glm::vec2 screen = GetWorld().Get<UiSystem>().ScreenSize();
     float s = ScaleFactor();
     Transform& t = GetTransform();
-    t.SetPosition(glm::vec3(screen * 0.5f, 0));
-    t.SetRotation(glm::quat(1, 0, 0, 0));
-    t.SetLocalScale(glm::vec3(s, s, 1));
+    const glm::vec3 position(screen * 0.5f, 0), scale(s, s, 1);
+    const glm::quat upright(1, 0, 0, 0);
+    // A root already in place is left alone: an unchanged transform keeps its stamp, and
+    // the layout of the canvas is kept (see UiSystem).
+    if (!t.Parent() && t.LocalPosition() == position && t.LocalRotation() == upright &&
+        t.LocalScale() == scale)
+        return;
+    t.SetPosition(position);
+    t.SetRotation(upright);
+    t.SetLocalScale(scale);
 }
 
 void Canvas::OnDestroy() {
@@ -166,7 +173,8 @@ void RectTransform::Place() {
     glm::vec2 aMin = parentMin + anchorMin * p.size;
     glm::vec2 aMax = parentMin + anchorMax * p.size;
     glm::vec2 pos = aMin + (aMax - aMin) * pivot + anchoredPosition;
-    t.SetLocalPosition(glm::vec3(pos, local.z));
+    // Set only when it moves, so that a transform in place keeps its stamp.
+    if (pos != now) t.SetLocalPosition(glm::vec3(pos, local.z));
     laidOut_ = pos;
     placed_ = true;
 }

@@ -38,6 +38,15 @@
 // hit-tested exactly as on screen, just not drawn. UiSystem::DrawList() is what the
 // renderer draws: the visible elements in draw order (canvases by sortOrder, each in
 // hierarchy order, parents before children).
+//
+// A canvas is laid out again only when something its layout reads has changed since it
+// was last laid out: the screen size, its own fields, the scene trees (an object
+// activated, deactivated, re-parented or destroyed, a component added, enabled,
+// disabled or destroyed: SceneObject::TreeClock), a transform in it or above it (moved
+// by a tween or by code: Transform stamps), or a RectTransform's anchors, pivot,
+// position or size. Otherwise its elements keep their rectangles, and only what they
+// show (colour, sprite, fill, text, outline) is copied again from the components, since
+// code sets those fields directly.
 #pragma once
 #include <glm/glm.hpp>
 #include <map>
@@ -68,6 +77,9 @@ enum class TextAlign {
     LowerCenter,
     LowerRight,
 };
+
+class Canvas;
+class RectTransform;
 
 struct UiRect {
     glm::vec2 min{0};
@@ -101,6 +113,34 @@ struct UiOutline {
     }
 };
 
+struct UiDrawItem {
+    enum class Kind { Image, Text };
+    Kind kind = Kind::Image;
+    const SceneObject* object = nullptr;
+    const Canvas* canvas = nullptr;
+    bool worldSpace = false;
+    glm::mat4 canvasToWorld{1};  // world-space canvases: canvas units to world
+    UiRect rect;                 // screen pixels, or canvas units on a world-space canvas
+    glm::vec4 color{1};
+    bool raycastTarget = false;
+    // Images.
+    std::string sprite;
+    ImageType imageType = ImageType::Simple;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    int fillOrigin = 0;
+    bool fillClockwise = true;
+    float fillAmount = 1;
+    // Outline and shadow, in the rect's units (pixels on a screen-space canvas).
+    glm::vec4 outlineColor{0};
+    float outlineWidth = 0;
+    glm::vec4 shadowColor{0};
+    glm::vec2 shadowOffset{0};
+    // Text.
+    std::string text;
+    float fontSize = 0;  // pixels on a screen-space canvas, canvas units otherwise
+    TextAlign alignment = TextAlign::MiddleCenter;
+};
+
 class Canvas : public Component {
 public:
     CanvasMode renderMode = CanvasMode::ScreenSpace;
@@ -119,12 +159,36 @@ public:
     void OnCreate() override;
     void OnDestroy() override;
 
+    // What the last layout of this canvas read and made (see the top of this file).
+    struct LayoutCache {
+        bool valid = false;
+        uint64_t tree = 0;   // SceneObject::TreeClock() when it was made
+        uint64_t clock = 0;  // Transform::Clock() right after it was made
+        glm::vec2 screen{0};
+        CanvasMode renderMode = CanvasMode::ScreenSpace;
+        glm::vec2 referenceResolution{0};
+        float matchWidthOrHeight = 0;
+        struct Rect {
+            const RectTransform* rt;
+            glm::vec2 anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot;
+        };
+        std::vector<const Transform*> transforms;  // every transform laid out
+        std::vector<Rect> rects;                   // their RectTransforms, as laid out
+        std::vector<UiDrawItem> items;             // this canvas's part of the draw list
+        // Per item: the Image or Text it shows and its unit scale.
+        std::vector<std::pair<const Component*, float>> sources;
+    };
+
     static void Reflect(TypeBuilder<Canvas>& t) {
         t.Field("renderMode", &Canvas::renderMode)
             .Field("referenceResolution", &Canvas::referenceResolution);
         t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
             .Field("sortOrder", &Canvas::sortOrder);
     }
+
+private:
+    friend class UiSystem;
+    LayoutCache layout_;
 };
 
 class RectTransform : public Component {
@@ -232,34 +296,6 @@ public:
     }
 };
 
-struct UiDrawItem {
-    enum class Kind { Image, Text };
-    Kind kind = Kind::Image;
-    const SceneObject* object = nullptr;
-    const Canvas* canvas = nullptr;
-    bool worldSpace = false;
-    glm::mat4 canvasToWorld{1};  // world-space canvases: canvas units to world
-    UiRect rect;                 // screen pixels, or canvas units on a world-space canvas
-    glm::vec4 color{1};
-    bool raycastTarget = false;
-    // Images.
-    std::string sprite;
-    ImageType imageType = ImageType::Simple;
-    FillMethod fillMethod = FillMethod::Horizontal;
-    int fillOrigin = 0;
-    bool fillClockwise = true;
-    float fillAmount = 1;
-    // Outline and shadow, in the rect's units (pixels on a screen-space canvas).
-    glm::vec4 outlineColor{0};
-    float outlineWidth = 0;
-    glm::vec4 shadowColor{0};
-    glm::vec2 shadowOffset{0};
-    // Text.
-    std::string text;
-    float fontSize = 0;  // pixels on a screen-space canvas, canvas units otherwise
-    TextAlign alignment = TextAlign::MiddleCenter;
-};
-
 class UiSystem : public Service {
 public:
     explicit UiSystem(World& world);
@@ -282,16 +318,20 @@ public:
     void RemoveCanvas(Canvas* c);
     std::vector<Canvas*> Canvases() const;
 
+    // How many canvas layouts ran (a clean canvas is not laid out), for tests and tuning.
+    uint64_t CanvasLayouts() const { return canvasLayouts_; }
+
 private:
-    void LayoutTree(Transform& t, Canvas& canvas, bool visible);
-    // The canvases in drawing order, into `out` (kept by the caller, so that a frame's
-    // layout allocates nothing).
-    void SortCanvases(std::vector<Canvas*>& out) const;
+    void LayoutTree(Transform& t, Canvas& canvas, bool visible, Canvas::LayoutCache& cache);
+    bool LayoutStillGood(Canvas& canvas, glm::vec2 screen);
+    void LayoutCanvas(Canvas& canvas, glm::vec2 screen);
+    void SortCanvases();
 
     World& world_;
-    std::vector<Canvas*> layoutOrder_;
     std::vector<Ref<Canvas>> canvases_;
+    std::vector<Canvas*> sorted_;
     std::vector<UiDrawItem> drawList_;
+    uint64_t canvasLayouts_ = 0;
     std::map<int, Ref<Button>> pressed_;  // finger id (-1: the mouse) -> button under the press
     uint64_t pointerFrame_ = 0;
     int hook_ = 0;

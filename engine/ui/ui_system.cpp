@@ -37,32 +37,39 @@ std::vector<Canvas*> UiSystem::Canvases() const {
     return out;
 }
 
-void UiSystem::SortCanvases(std::vector<Canvas*>& out) const {
-    out.clear();
+void UiSystem::SortCanvases() {
+    sorted_.clear();
     for (auto& r : canvases_)
-        if (Canvas* c = r.Get()) out.push_back(c);
+        if (Canvas* c = r.Get()) sorted_.push_back(c);
     // World-space canvases are drawn with the scene, so they come first; screen-space
-    // ones by sort order, ties in creation order. An insertion sort: stable, in place
-    // (std::stable_sort takes a buffer each call), and there are only a few canvases.
+    // ones by sort order, ties in creation order. An insertion sort: a handful of
+    // canvases, stable, and nothing to allocate.
     auto before = [](const Canvas* a, const Canvas* b) {
         bool aw = a->renderMode == CanvasMode::WorldSpace,
              bw = b->renderMode == CanvasMode::WorldSpace;
         if (aw != bw) return aw;
         return a->sortOrder < b->sortOrder;
     };
-    for (size_t i = 1; i < out.size(); ++i)
-        for (size_t j = i; j > 0 && before(out[j], out[j - 1]); --j) std::swap(out[j], out[j - 1]);
+    for (size_t i = 1; i < sorted_.size(); ++i)
+        for (size_t k = i; k > 0 && before(sorted_[k], sorted_[k - 1]); --k)
+            std::swap(sorted_[k], sorted_[k - 1]);
 }
 
 void UiSystem::Layout() {
     std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
-    drawList_.clear();
-    SortCanvases(layoutOrder_);
-    for (Canvas* canvas : layoutOrder_) {
+    SortCanvases();
+    const glm::vec2 screen = ScreenSize();
+    size_t count = 0;
+    for (Canvas* canvas : sorted_) {
         canvas->PlaceOnScreen();
-        bool visible = canvas->IsActiveAndEnabled() && !canvas->Owner().DestroyRequested();
-        LayoutTree(canvas->GetTransform(), *canvas, visible);
+        if (!LayoutStillGood(*canvas, screen)) LayoutCanvas(*canvas, screen);
+        count += canvas->layout_.items.size();
     }
+    // Assigned in place, so that texts and sprite names reuse their storage.
+    drawList_.resize(count);
+    size_t at = 0;
+    for (Canvas* canvas : sorted_)
+        for (const UiDrawItem& item : canvas->layout_.items) drawList_[at++] = item;
 }
 
 namespace {
@@ -79,12 +86,90 @@ void SetOutline(UiDrawItem& item, const UiOutline& o, float scale) {
     item.shadowOffset = o.shadowOffset * scale;
 }
 
+// What an element shows, copied from its Image or Text (every layout pass, laid out or not).
+void ShowImage(UiDrawItem& item, const Image& img, float scale) {
+    item.color = img.color;
+    item.raycastTarget = img.raycastTarget;
+    item.sprite = img.sprite;
+    item.imageType = img.type;
+    item.fillMethod = img.fillMethod;
+    item.fillOrigin = img.fillOrigin;
+    item.fillClockwise = img.fillClockwise;
+    item.fillAmount = std::clamp(img.FillAmount(), 0.0f, 1.0f);
+    SetOutline(item, img, scale);
+}
+
+void ShowText(UiDrawItem& item, const Text& txt, float scale) {
+    item.color = txt.color;
+    item.raycastTarget = txt.raycastTarget;
+    item.text = txt.text;
+    item.fontSize = txt.fontSize * scale;
+    item.alignment = txt.alignment;
+    SetOutline(item, txt, scale);
+}
+
+bool SameRect(const Canvas::LayoutCache::Rect& r) {
+    const RectTransform& rt = *r.rt;
+    return rt.anchorMin == r.anchorMin && rt.anchorMax == r.anchorMax &&
+           rt.anchoredPosition == r.anchoredPosition && rt.sizeDelta == r.sizeDelta &&
+           rt.pivot == r.pivot;
+}
+
 }  // namespace
 
-void UiSystem::LayoutTree(Transform& t, Canvas& canvas, bool visible) {
+// Whether the canvas's last layout still holds; if so, what its elements show is
+// refreshed in place.
+bool UiSystem::LayoutStillGood(Canvas& canvas, glm::vec2 screen) {
+    Canvas::LayoutCache& cache = canvas.layout_;
+    if (!cache.valid || cache.tree != SceneObject::TreeClock() || cache.screen != screen ||
+        cache.renderMode != canvas.renderMode ||
+        cache.referenceResolution != canvas.referenceResolution ||
+        cache.matchWidthOrHeight != canvas.matchWidthOrHeight)
+        return false;
+    // The canvas and what is above it, then each transform in it.
+    if (canvas.GetTransform().ChangedSince(cache.clock)) return false;
+    for (const Transform* t : cache.transforms)
+        if (t->Stamp() > cache.clock) return false;
+    for (const auto& r : cache.rects)
+        if (!SameRect(r)) return false;
+    for (size_t i = 0; i < cache.items.size(); ++i) {
+        const auto& [source, scale] = cache.sources[i];
+        if (cache.items[i].kind == UiDrawItem::Kind::Image)
+            ShowImage(cache.items[i], static_cast<const Image&>(*source), scale);
+        else
+            ShowText(cache.items[i], static_cast<const Text&>(*source), scale);
+    }
+    return true;
+}
+
+void UiSystem::LayoutCanvas(Canvas& canvas, glm::vec2 screen) {
+    ++canvasLayouts_;
+    Canvas::LayoutCache& cache = canvas.layout_;
+    cache.transforms.clear();
+    cache.rects.clear();
+    cache.items.clear();
+    cache.sources.clear();
+    bool visible = canvas.IsActiveAndEnabled() && !canvas.Owner().DestroyRequested();
+    LayoutTree(canvas.GetTransform(), canvas, visible, cache);
+    // Taken after the pass: placing an element may fold a move into its position.
+    for (auto& r : cache.rects)
+        r = {r.rt,       r.rt->anchorMin, r.rt->anchorMax, r.rt->anchoredPosition, r.rt->sizeDelta,
+             r.rt->pivot};
+    cache.valid = true;
+    cache.tree = SceneObject::TreeClock();
+    cache.clock = Transform::Clock();
+    cache.screen = screen;
+    cache.renderMode = canvas.renderMode;
+    cache.referenceResolution = canvas.referenceResolution;
+    cache.matchWidthOrHeight = canvas.matchWidthOrHeight;
+}
+
+void UiSystem::LayoutTree(Transform& t, Canvas& canvas, bool visible, Canvas::LayoutCache& cache) {
     SceneObject& o = t.Object();
+    cache.transforms.push_back(&t);
     if (auto* rt = o.GetComponent<RectTransform>()) {
         rt->Place();
+        cache.rects.push_back({rt, {}, {}, {}, {}, {}});
         visible = visible && o.ActiveInHierarchy() && !o.DestroyRequested();
         if (visible) {
             bool world = canvas.renderMode == CanvasMode::WorldSpace;
@@ -100,28 +185,18 @@ void UiSystem::LayoutTree(Transform& t, Canvas& canvas, bool visible) {
             };
             for (auto& c : o.Components()) {
                 if (!c->Enabled()) continue;
-                if (auto* img = dynamic_cast<Image*>(c.get())) {
+                if (auto* img = ComponentAs<Image>(c.get())) {
                     UiDrawItem item = base(UiDrawItem::Kind::Image);
-                    item.color = img->color;
-                    item.raycastTarget = img->raycastTarget;
-                    item.sprite = img->sprite;
-                    item.imageType = img->type;
-                    item.fillMethod = img->fillMethod;
-                    item.fillOrigin = img->fillOrigin;
-                    item.fillClockwise = img->fillClockwise;
-                    item.fillAmount = std::clamp(img->FillAmount(), 0.0f, 1.0f);
-                    SetOutline(item, *img, UnitScale(t, world));
-                    drawList_.push_back(std::move(item));
-                } else if (auto* txt = dynamic_cast<Text*>(c.get())) {
-                    UiDrawItem item = base(UiDrawItem::Kind::Text);
-                    item.color = txt->color;
-                    item.raycastTarget = txt->raycastTarget;
-                    item.text = txt->text;
                     float scale = UnitScale(t, world);
-                    item.fontSize = txt->fontSize * scale;
-                    item.alignment = txt->alignment;
-                    SetOutline(item, *txt, scale);
-                    drawList_.push_back(std::move(item));
+                    ShowImage(item, *img, scale);
+                    cache.items.push_back(std::move(item));
+                    cache.sources.emplace_back(img, scale);
+                } else if (auto* txt = ComponentAs<Text>(c.get())) {
+                    UiDrawItem item = base(UiDrawItem::Kind::Text);
+                    float scale = UnitScale(t, world);
+                    ShowText(item, *txt, scale);
+                    cache.items.push_back(std::move(item));
+                    cache.sources.emplace_back(txt, scale);
                 }
             }
         }
@@ -132,7 +207,7 @@ void UiSystem::LayoutTree(Transform& t, Canvas& canvas, bool visible) {
     }
     for (Transform* child : t.Children()) {
         if (child->Object().GetComponent<Canvas>()) continue;  // laid out as a canvas of its own
-        LayoutTree(*child, canvas, visible);
+        LayoutTree(*child, canvas, visible, cache);
     }
 }
 

@@ -256,9 +256,10 @@ void GlRenderBackend::Render(World& world) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (camera) {
+        // The first enabled light of an active object, in object order.
         Light* light = nullptr;
-        for (Light* l : world.FindObjectsOfType<Light>())
-            if (l->Enabled()) {
+        for (Light* l : world.Listed<Light>())
+            if (l->Owner().ActiveInHierarchy() && l->Enabled()) {
                 light = l;
                 break;
             }
@@ -283,56 +284,53 @@ void GlRenderBackend::Render(World& world) {
 }
 
 void GlRenderBackend::Collect(World& world, Frame& f) {
-    for (const auto& object : world.Objects()) {
-        if (!object->ActiveInHierarchy() || object->DestroyRequested()) continue;
-        for (const auto& component : object->Components()) {
-            auto* r = dynamic_cast<MeshRenderer*>(component.get());
-            if (!r || !r->Enabled()) continue;
-            const Material& mat = r->material;
-            int meshIndex = std::clamp(static_cast<int>(r->mesh), 0, MESH_COUNT - 1);
-            const Mesh& mesh = meshes_[static_cast<size_t>(meshIndex)];
-            glm::mat4 model = object->GetTransform().LocalToWorld();
-            float scale =
-                std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                          glm::length(glm::vec3(model[2]))});
-            glm::vec3 centre = glm::vec3(model * glm::vec4(mesh.center, 1));
-            bool dissolve = mat.shader == "dissolve";
-            if (!dissolve && mat.shader != "lit" && mat.shader != "unlit" &&
-                mat.shader != "transparent" && warnedShaders_.insert(mat.shader).second)
-                Log::Warning(object->Name() + " (MeshRenderer): no shader \"" + mat.shader +
-                             "\" (lit, dissolve, unlit, transparent); drawn lit");
-            float amount = dissolve ? mat.GetFloat(dissolveId_) : 0;
-            if (dissolve && amount >= 1) continue;  // gone
-            bool transparent = mat.Transparent();
-            if (r->castShadow && !transparent) {
-                const MeshData& data = PrimitiveMesh(static_cast<Primitive>(meshIndex));
-                Frame::Box b;
-                WorldBounds(model, data.boundsMin, data.boundsMax, b.min, b.max);
-                f.casters.push_back(b);
-            }
-            if (!transparent && (r->mesh == Primitive::Plane || r->mesh == Primitive::Box)) {
-                const MeshData& data = PrimitiveMesh(r->mesh);
-                Frame::Box b;
-                WorldBounds(model, data.boundsMin, data.boundsMax, b.min, b.max);
-                glm::vec3 e = b.max - b.min;
-                if (e.y < 0.35f * std::min(e.x, e.z)) f.floors.push_back(b);
-            }
-            if (!SphereVisible(f.planes, centre, mesh.radius * scale)) continue;
+    // The world's list of renderers is in object order, the order in which a walk of the
+    // objects would meet them; the sorts below keep draws in that order where depths tie.
+    for (MeshRenderer* r : world.Listed<MeshRenderer>()) {
+        const SceneObject* object = &r->Owner();
+        if (!object->ActiveInHierarchy() || object->DestroyRequested() || !r->Enabled()) continue;
+        const Material& mat = r->material;
+        int meshIndex = std::clamp(static_cast<int>(r->mesh), 0, MESH_COUNT - 1);
+        const Mesh& mesh = meshes_[static_cast<size_t>(meshIndex)];
+        glm::mat4 model = object->GetTransform().LocalToWorld();
+        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
+        glm::vec3 centre = glm::vec3(model * glm::vec4(mesh.center, 1));
+        const ShaderKind shader = mat.shader.Kind();
+        bool dissolve = shader == ShaderKind::Dissolve;
+        if (shader == ShaderKind::Unknown && warnedShaders_.insert(mat.shader.Name()).second)
+            Log::Warning(object->Name() + " (MeshRenderer): no shader \"" + mat.shader.Name() +
+                         "\" (lit, dissolve, unlit, transparent); drawn lit");
+        float amount = dissolve ? mat.GetFloat(dissolveId_) : 0;
+        if (dissolve && amount >= 1) continue;  // gone
+        bool transparent = mat.Transparent();
+        if (r->castShadow && !transparent) {
+            const MeshData& data = PrimitiveMesh(static_cast<Primitive>(meshIndex));
+            Frame::Box b;
+            WorldBounds(model, data.boundsMin, data.boundsMax, b.min, b.max);
+            f.casters.push_back(b);
+        }
+        if (!transparent && (r->mesh == Primitive::Plane || r->mesh == Primitive::Box)) {
+            const MeshData& data = PrimitiveMesh(r->mesh);
+            Frame::Box b;
+            WorldBounds(model, data.boundsMin, data.boundsMax, b.min, b.max);
+            glm::vec3 e = b.max - b.min;
+            if (e.y < 0.35f * std::min(e.x, e.z)) f.floors.push_back(b);
+        }
+        if (!SphereVisible(f.planes, centre, mesh.radius * scale)) continue;
 
-            Frame::Item item;
-            item.depth = glm::dot(centre - f.cameraPosition, f.cameraForward);
-            item.mesh = meshIndex;
-            for (int c = 0; c < 4; ++c) item.instance.model[c] = model[c];
-            item.instance.color = mat.color;
-            item.instance.emission = mat.emission;
-            item.instance.params = glm::vec4(amount, 0, 0, 0);
-            if (transparent) {
-                f.transparent.push_back(item);
-            } else {
-                int program = (dissolve && amount > 0) ? 2 : (mat.shader == "unlit" ? 1 : 0);
-                f.opaque[static_cast<size_t>(program)][static_cast<size_t>(meshIndex)].push_back(
-                    item);
-            }
+        Frame::Item item;
+        item.depth = glm::dot(centre - f.cameraPosition, f.cameraForward);
+        item.mesh = meshIndex;
+        for (int c = 0; c < 4; ++c) item.instance.model[c] = model[c];
+        item.instance.color = mat.color;
+        item.instance.emission = mat.emission;
+        item.instance.params = glm::vec4(amount, 0, 0, 0);
+        if (transparent) {
+            f.transparent.push_back(item);
+        } else {
+            int program = (dissolve && amount > 0) ? 2 : (shader == ShaderKind::Unlit ? 1 : 0);
+            f.opaque[static_cast<size_t>(program)][static_cast<size_t>(meshIndex)].push_back(item);
         }
     }
     CollectShadows(f);
@@ -516,8 +514,8 @@ void GlRenderBackend::DrawParticles(World& world, Frame& f) {
     alpha_.clear();
     std::vector<std::pair<float, Sprite>>& sorted = sortedParticles_;
     sorted.clear();
-    for (ParticleSystem* ps : world.FindObjectsOfType<ParticleSystem>()) {
-        if (!ps->Enabled()) continue;
+    for (ParticleSystem* ps : world.Listed<ParticleSystem>()) {
+        if (!ps->Owner().ActiveInHierarchy() || !ps->Enabled()) continue;
         for (const Particle& p : ps->Particles()) {
             Sprite s{glm::vec4(p.position, p.size), p.color};
             if (ps->additive)
