@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/audio/synth.hpp"
+#include "engine/audio/synth_voice.hpp"
 #include "engine/data/builder.hpp"
 #include "engine/resources/content.hpp"
 
@@ -94,7 +95,7 @@ bool AudioClip::Continue(Pending& p, size_t work) const {
             // before every reader.
             auto* self = const_cast<AudioClip*>(this);
             size_t stored = format == SampleFormat::Pcm16 ? pcm16.size() : pcmFloat.size();
-            if (!self->FillUpTo(p.made, work == SIZE_MAX ? SIZE_MAX : stored + work)) continue;
+            if (!self->FillUpTo(p.made, synth::StretchEnd(stored, work, p.made.size()))) continue;
             p.made = {};
             p.start = nullptr;  // the score is no longer needed
             p.done.store(true, std::memory_order_release);

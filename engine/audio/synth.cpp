@@ -416,7 +416,7 @@ public:
         }
         // The tail is the pattern's start again, sample for sample: a player that starts
         // the next pass there and crossfades joins two copies of the same sound.
-        const size_t end = std::min(samples_, out_.size() + std::max<size_t>(work, 1));
+        const size_t end = synth::StretchEnd(out_.size(), work, samples_);
         while (out_.size() < end)
             out_.push_back(static_cast<float>(mix_[out_.size() % pattern_] * volume_));
         return out_.size() == samples_;

@@ -214,7 +214,7 @@ VoiceRender::VoiceRender(const Voice& v, int rate, bool wrap, std::vector<double
 
 // Grows `buffer` with zeros towards `size`, about `work` of them; true once it is there.
 bool GrowZeroed(std::vector<double>& buffer, size_t size, size_t work) {
-    buffer.resize(std::min(size, buffer.size() + std::max<size_t>(work, 1)), 0.0);
+    buffer.resize(StretchEnd(buffer.size(), work, size), 0.0);
     return buffer.size() == size;
 }
 
@@ -252,7 +252,7 @@ bool VoiceRender::StepNotes(size_t work) {
 }
 
 bool VoiceRender::StepDry(size_t work) {
-    const size_t end = std::min(mix_.size(), at_ + std::max<size_t>(work, 1));
+    const size_t end = StretchEnd(at_, work, mix_.size());
     for (; at_ < end; ++at_) mix_[at_] += dry_[at_];
     if (at_ < mix_.size()) return false;
     at_ = 0;
@@ -264,7 +264,7 @@ bool VoiceRender::StepDry(size_t work) {
 bool VoiceRender::StepEchoes(size_t work) {
     const size_t total = mix_.size();
     auto shift = static_cast<size_t>(std::llround(echo_ * v_.echo.delay * rate_));
-    const size_t end = std::min(total, at_ + std::max<size_t>(work, 1));
+    const size_t end = StretchEnd(at_, work, total);
     bool whole = false;
     for (; at_ < end; ++at_) {
         size_t at = at_ + shift;

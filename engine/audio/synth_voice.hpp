@@ -79,6 +79,13 @@ struct Voice {
 // note's tail, an echo) is added at its start instead, as the next pass of a loop.
 void RenderVoice(const Voice& v, int rate, bool wrap, std::vector<double>& mix);
 
+// Where a stretch of `work` (at least 1) from `at` ends, at most `size`: a render asked
+// for everything at once (work SIZE_MAX) ends at `size`, whatever `at`.
+inline size_t StretchEnd(size_t at, size_t work, size_t size) {
+    if (at >= size) return size;
+    return work >= size - at ? size : at + (work > 0 ? work : 1);
+}
+
 // Grows `buffer` with zeros towards `size`, about `work` of them; true once it is there.
 bool GrowZeroed(std::vector<double>& buffer, size_t size, size_t work);
 

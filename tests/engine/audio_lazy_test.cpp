@@ -4,6 +4,8 @@
 // after it starts, never twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +107,46 @@ TEST(AudioClipSynthesis, AClipMadeASliceAtATimeHasTheSameSamples) {
     ASSERT_TRUE(clip) << error;
     for (int i = 0; i < 50; ++i) ASSERT_FALSE(clip->SynthesiseSome(500));
     ExpectSameSamples(*clip, *Eager(world, "stone_age"));
+}
+
+TEST(AudioClipSynthesis, AClipStoppedAnywhereIsFinishedAtOnceWithTheSameSamples) {
+    // The first tap reads the song the page is still making a slice at a time: wherever
+    // the slices stopped (zeroing, notes, the dry mix, an echo, the final mix, storing),
+    // the rest is made at once, in a few calls, and the samples are the same.
+    for (const char* name : {"echo_loop", "echo_tail"}) {
+        eng::World world(FixtureWorld());
+        auto text = world.content.ReadText(std::string("audio/") + name + ".json");
+        ASSERT_TRUE(text) << name;
+        eng::Problems problems;
+        auto plan = eng::PlanClip(eng::Json::parse(*text), name, problems);
+        ASSERT_TRUE(plan) << problems.Report();
+        auto eager = Eager(world, name);
+        ASSERT_TRUE(eager);
+        constexpr size_t SLICE = 50;
+        size_t slices = 0;
+        for (auto render = plan->start(); !render->Step(SLICE);) ++slices;
+        ASSERT_GT(slices, 20u) << name;
+        for (size_t k = 0; k <= slices; k += std::max<size_t>(1, slices / 40)) {
+            auto render = plan->start();
+            for (size_t i = 0; i < k; ++i) render->Step(SLICE);
+            int calls = 1;
+            while (!render->Step(SIZE_MAX))
+                ASSERT_LT(++calls, 200) << name << " after " << k << " slices: no progress";
+            auto made =
+                eng::AudioClip::FromSamples(name, plan->sampleRate, render->Take(), plan->format);
+            ExpectSameSamples(*made, *eager);
+        }
+        // The same through the clip, storing its samples included.
+        for (int k : {1, 10, 100, 1000, 5000}) {
+            std::string error;
+            eng::World fresh(FixtureWorld());
+            auto clip = eng::AudioClip::LoadAsset(fresh, name, error);
+            ASSERT_TRUE(clip) << error;
+            for (int i = 0; i < k && !clip->SynthesiseSome(SLICE); ++i) {
+            }
+            ExpectSameSamples(*clip, *eager);
+        }
+    }
 }
 
 TEST(AudioClipSynthesis, AHeadlessLevelPlayedToItsEndMakesNoSound) {
