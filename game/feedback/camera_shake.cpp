@@ -17,16 +17,22 @@ void CameraShake::Shake(float strength, float duration) {
     duration_ = left_ = duration;
 }
 
-void CameraShake::OnStart() {
-    for (auto* w : GetWorld().FindObjectsOfType<Core::Wall>()) nearWalls_ += w->PlayerNearWall();
+// The walls the character is pressed against, from the world's kept list of walls: asked
+// every frame, so neither a walk of every object nor a vector of them.
+int CameraShake::WallsNearThePlayer() {
+    int near = 0;
+    for (auto* w : GetWorld().Listed<Core::Wall>())
+        if (w->Owner().ActiveInHierarchy()) near += w->PlayerNearWall();
+    return near;
 }
+
+void CameraShake::OnStart() { nearWalls_ = WallsNearThePlayer(); }
 
 void CameraShake::Update() {
     // Take last frame's offset back before anything moves the camera.
     GetTransform().SetPosition(GetTransform().Position() - applied_);
     applied_ = glm::vec3(0);
-    int near = 0;
-    for (auto* w : GetWorld().FindObjectsOfType<Core::Wall>()) near += w->PlayerNearWall();
+    const int near = WallsNearThePlayer();
     if (near > nearWalls_) Shake(wallStrength, wallDuration);
     nearWalls_ = near;
     auto* gm = Core::GameManager::Instance();

@@ -37,6 +37,7 @@ public:
     }
 
 private:
+    int WallsNearThePlayer();
     glm::vec3 applied_{0};
     float strength_ = 0, duration_ = 0, left_ = 0;
     int nearWalls_ = 0;

@@ -34,7 +34,8 @@ bool TimeZoneCue::CharacterInAZone() const {
     if (!player || !player->IsAlive() || !player->Collider()) return false;
     auto* gm = Core::GameManager::Registered();
     if (!gm || gm->State() != Core::GameState::Playing) return false;
-    for (auto* zone : GetWorld().FindObjectsOfType<Core::Triggerables::TimeZone>()) {
+    // The world's kept list of zones: asked every frame, so no walk of every object.
+    for (auto* zone : GetWorld().Listed<Core::Triggerables::TimeZone>()) {
         if (!zone->IsActiveAndEnabled()) continue;
         const auto* area = zone->Owner().GetComponent<eng::Collider>();
         if (area && area->IsActiveAndEnabled() && area->Overlaps(*player->Collider())) return true;

@@ -10,6 +10,7 @@
 #include "engine/ui/ui.hpp"
 #include "game/audio/audio_manager.hpp"
 #include "game/core/triggerables/clock.hpp"
+#include "game/feedback/camera_shake.hpp"
 #include "game/feedback/screen_flash.hpp"
 #include "game/feedback/time_zone_cue.hpp"
 #include "tests/game/track_fixture.hpp"
@@ -203,6 +204,24 @@ TEST_F(Cues, APickupClearedWithoutBeingTakenFlashesNothing) {
     Steps(1);
     EXPECT_EQ(Find<Feedback::ScreenFlash>().Strength(FlashLayer::Edges), 0);
     EXPECT_EQ(Shown("EdgeFlash"), 0);
+}
+
+// The camera shakes when the character runs into a wall's side, once per bump, and not
+// while it only runs beside the track's other objects.
+TEST_F(Cues, BumpingAWallShakesTheCameraOncePerBump) {
+    Core::Player* p = Play(
+        R"({"prefab": "camera"}, {"prefab": "track/wall", "transform": {"position": [2, 0, 10]}})");
+    ASSERT_TRUE(p);
+    auto& shake = Find<Feedback::CameraShake>();
+    MoveTo(p, {-1.5f, 0, 10}, 5);  // level with the wall, clear of it
+    EXPECT_FALSE(shake.Shaking());
+    MoveTo(p, {1.2f, 0, 10}, 2);  // against it
+    EXPECT_TRUE(shake.Shaking()) << "a wall bump gives no shake";
+    MoveTo(p, {1.2f, 0, 10}, 30);  // still pressed against it: the shake has run out
+    EXPECT_FALSE(shake.Shaking()) << "pressing on a wall keeps the camera shaking";
+    MoveTo(p, {-1.5f, 0, 10}, 5);
+    MoveTo(p, {1.2f, 0, 10}, 2);
+    EXPECT_TRUE(shake.Shaking()) << "a second bump gives no shake";
 }
 
 }  // namespace
