@@ -245,6 +245,29 @@ function engineTests(name, engine) {
     });
   }
 
+  // A stored document that cannot be read (torn by a crash, or not ours) is kept under a
+  // key of its own, never removed unkept: the game starts afresh and says where it went.
+  test("an unreadable stored document is kept under another key and the game starts afresh", async () => {
+    const torn = '{"version":1,"ints":{"CurrentLevel":4,"Money":';
+    const { page, watch } = await openPage(PHONE_VIEW, `?trace=1&stored=${encodeURIComponent(torn)}`);
+    try {
+      await watch.waitFor("state", { state: "Waiting" });
+      await watch.waitFor("analytics", { name: "Level 1 Started!" }, { timeout: 10000 });
+      const kept = await page.evaluate(() =>
+        Object.keys(localStorage)
+          .filter((k) => k.startsWith("eradash.settings.unreadable-"))
+          .map((k) => ({ key: k, text: localStorage.getItem(k) })),
+      );
+      assert.equal(kept.length, 1, `one copy kept: ${JSON.stringify(kept)}`);
+      assert.equal(kept[0].text, torn, "the copy holds the document as it was");
+      const warnings = watch.warnings(/unreadable/);
+      assert.equal(warnings.length, 1, `one warning: ${JSON.stringify(warnings)}`);
+      assert.ok(warnings[0].text.includes(kept[0].key), `the warning names the copy: ${warnings[0].text}`);
+    } finally {
+      await page.close();
+    }
+  });
+
   test("the graphics context is rebuilt after the browser takes it away", async () => {
     const { page, watch } = await openPage(PHONE_VIEW);
     try {

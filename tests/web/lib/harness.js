@@ -23,10 +23,12 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // Test-only hooks put at the top of the page, before any of its own scripts run, chosen
 // by the address so that a reload keeps them: `fault=refused|full` breaks storage the way
-// browsers do, `standalone=1` makes the page an installed app, `pageconsole=1` keeps what
-// the page writes on its console for drivers that cannot read it.
+// browsers do, `stored=TEXT` is the settings document the page finds in storage,
+// `standalone=1` makes the page an installed app, `pageconsole=1` keeps what the page
+// writes on its console for drivers that cannot read it.
 const PAGE_HOOKS = `<script>(function () {
   var q = new URLSearchParams(location.search), fault = q.get("fault");
+  if (q.has("stored")) localStorage.setItem("eradash.settings", q.get("stored"));
   if (fault === "refused")
     Object.defineProperty(window, "localStorage", { configurable: true, get: function () {
       throw new DOMException("The operation is insecure.", "SecurityError"); } });
