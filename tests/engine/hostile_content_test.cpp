@@ -3,6 +3,7 @@
 // problem and a bounded build, never a crash or a hang.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -23,7 +24,8 @@ protected:
     void SetUp() override {
         base = fs::path(::testing::TempDir()) /
                ("hostile_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(::getpid()));
         fs::remove_all(base);
         root = base / "content";
         fs::create_directories(root);

@@ -3,6 +3,7 @@
 // and things that are not files at all. Nothing the player stored is lost.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,8 @@ protected:
     void SetUp() override {
         base = fs::path(::testing::TempDir()) /
                ("prefs_recovery_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(::getpid()));
         fs::remove_all(base);
         dir = base / "data";
         fs::create_directories(dir);

@@ -58,7 +58,7 @@ TEST(LongRun, TwoHundredLevelsHoldTheMemoryOfTwenty) {
     GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, so resident memory "
                     "says nothing here; the records' bounds are checked above";
 #endif
-    fs::path dir = fs::path(::testing::TempDir()) / "long_run";
+    fs::path dir = fs::path(::testing::TempDir()) / ("long_run-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     eng::WorldConfig config;
     config.dataDir = dir.string();

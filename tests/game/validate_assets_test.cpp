@@ -1,6 +1,7 @@
 // `eradash validate` checks a data asset as play uses it: a popup list that leaves out a
 // popup the game opens passes the file format but stops every level, so it is a problem.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(ValidateAssets, ThePopupListMustHoldEveryPopupTheGameOpens) {
-    fs::path dir = fs::path(::testing::TempDir()) / "validate_assets";
+    fs::path dir =
+        fs::path(::testing::TempDir()) / ("validate_assets-" + std::to_string(::getpid()));
     const std::string all =
         R"("ui/waiting_popup", "ui/game_popup", "ui/finish_popup", "ui/win_popup", "ui/lose_popup")";
     struct Case {
