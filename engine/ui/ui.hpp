@@ -139,6 +139,7 @@ struct UiDrawItem {
     std::string text;
     float fontSize = 0;  // pixels on a screen-space canvas, canvas units otherwise
     TextAlign alignment = TextAlign::MiddleCenter;
+    float maxWidth = 0;  // in the rect's units; 0: no limit
 };
 
 class Canvas : public Component {
@@ -261,6 +262,10 @@ public:
     float fontSize = 48;  // canvas units
     TextAlign alignment = TextAlign::MiddleCenter;
     bool raycastTarget = false;
+    // The widest the drawn text may be, in canvas units, outline included and with every
+    // scale of the element applied (a punch, a parent's scale): a wider text is drawn
+    // smaller, about its own alignment point. 0: no limit.
+    float maxWidth = 0;
 
     // The size the text needs, in canvas units: a fixed advance per character and a
     // fixed line height (the renderer's font may differ a little).
@@ -271,6 +276,7 @@ public:
             .Field("color", &Text::color)
             .Field("fontSize", &Text::fontSize);
         t.Field("alignment", &Text::alignment).Field("raycastTarget", &Text::raycastTarget);
+        t.Field("maxWidth", &Text::maxWidth);
         UiOutline::Reflect(t);
     }
 };

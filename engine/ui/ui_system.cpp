@@ -105,6 +105,10 @@ void ShowText(UiDrawItem& item, const Text& txt, float scale) {
     item.text = txt.text;
     item.fontSize = txt.fontSize * scale;
     item.alignment = txt.alignment;
+    // Canvas units to pixels without the element's own scale: the limit holds whatever
+    // the element swells to.
+    item.maxWidth = std::max(txt.maxWidth, 0.0f) *
+                    (item.worldSpace || !item.canvas ? 1.0f : item.canvas->ScaleFactor());
     SetOutline(item, txt, scale);
 }
 

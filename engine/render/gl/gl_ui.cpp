@@ -111,13 +111,25 @@ void GlRenderBackend::AddImage(const UiDrawItem& item) {
 
 void GlRenderBackend::AddText(const UiDrawItem& item) {
     if (!atlas_.HasFont() || item.text.empty() || item.fontSize <= 0 || item.color.a <= 0) return;
-    const float scale = item.fontSize / atlas_.BakePx();
     std::vector<std::vector<uint32_t>> lines(1);
     for (uint32_t cp : DecodeUtf8(item.text)) {
         if (cp == '\n')
             lines.emplace_back();
         else if (cp != '\r')
             lines.back().push_back(cp);
+    }
+    float scale = item.fontSize / atlas_.BakePx();
+    auto lineWidth = [&](const std::vector<uint32_t>& line) {
+        float width = 0;
+        for (uint32_t cp : line)
+            if (const Glyph* g = atlas_.Find(cp)) width += g->advance * scale;
+        return width;
+    };
+    if (item.maxWidth > 0) {
+        float widest = 0;
+        for (const auto& line : lines) widest = std::max(widest, lineWidth(line));
+        const float room = std::max(item.maxWidth - 2 * std::max(item.outlineWidth, 0.0f), 1.0f);
+        if (widest > room) scale *= room / widest;
     }
     const float lineHeight = atlas_.LineGap() * scale;
     const float blockHeight = lineHeight * static_cast<float>(lines.size());
@@ -132,9 +144,7 @@ void GlRenderBackend::AddText(const UiDrawItem& item) {
     };
     std::vector<Quad> quads;
     for (size_t li = 0; li < lines.size(); ++li) {
-        float width = 0;
-        for (uint32_t cp : lines[li])
-            if (const Glyph* g = atlas_.Find(cp)) width += g->advance * scale;
+        const float width = lineWidth(lines[li]);
         float pen = column == 0   ? r.min.x
                     : column == 1 ? r.Center().x - width * 0.5f
                                   : r.max.x - width;
