@@ -16,7 +16,6 @@ namespace Feedback {
 void TimeZoneCue::OnStart() {
     layer_.Capture(tint.Get());
     layer_.Show(0);
-    player_ = eng::Ref<Core::Player>(GetWorld().FindObjectOfType<Core::Player>());
     eng::SceneObject* o = GetWorld().CreateObject("TimeZoneTick");
     o->GetTransform().SetParent(&GetTransform(), false);
     auto* source = o->AddComponent<eng::AudioSource>();
@@ -44,6 +43,8 @@ bool TimeZoneCue::CharacterInAZone() const {
 }
 
 void TimeZoneCue::Update() {
+    // A character that comes after the canvas (a level built in steps) is found later.
+    if (!player_) player_ = eng::Ref<Core::Player>(GetWorld().FindObjectOfType<Core::Player>());
     inside_ = CharacterInAZone();
     const float dt = GetWorld().time.deltaTime;
     if (inside_)
