@@ -5,34 +5,14 @@
 #include <cmath>
 
 #include "engine/audio/synth.hpp"
+#include "tests/engine/synth_test_util.hpp"
 
 namespace {
 
-std::shared_ptr<eng::AudioClip> Synth(const std::string& text, eng::Problems& problems) {
-    return eng::SynthesizeClip(eng::Json::parse(text), "test", "audio/test.json", problems);
-}
-
-std::shared_ptr<eng::AudioClip> SynthOk(const std::string& text) {
-    eng::Problems problems;
-    auto clip = Synth(text, problems);
-    EXPECT_TRUE(problems.Empty()) << problems.Report();
-    return clip;
-}
-
-double Rms(const eng::AudioClip& clip, size_t from = 0, size_t to = SIZE_MAX) {
-    double sum = 0;
-    size_t n = 0;
-    for (size_t i = from; i < std::min(to, clip.SampleCount()); ++i, ++n)
-        sum += static_cast<double>(clip.SampleAt(i)) * clip.SampleAt(i);
-    return n ? std::sqrt(sum / static_cast<double>(n)) : 0;
-}
-
-float Peak(const eng::AudioClip& clip, size_t from, size_t to) {
-    float peak = 0;
-    for (size_t i = from; i < std::min(to, clip.SampleCount()); ++i)
-        peak = std::max(peak, std::fabs(clip.SampleAt(i)));
-    return peak;
-}
+using eng::test::Peak;
+using eng::test::Rms;
+using eng::test::Synth;
+using eng::test::SynthOk;
 
 // One held tone of `wave` at `hz` for half a second, with `extra` settings.
 std::string Tone(const char* wave, double hz, const std::string& extra = "") {

@@ -14,26 +14,13 @@
 #include "engine/loop/world.hpp"
 #include "engine/render/render.hpp"
 #include "engine/resources/content.hpp"
+#include "tests/engine/synth_test_util.hpp"
 
 namespace {
 
-std::shared_ptr<eng::AudioClip> Synth(const std::string& text, eng::Problems& problems) {
-    return eng::SynthesizeClip(eng::Json::parse(text), "test", "audio/test.json", problems);
-}
-
-std::shared_ptr<eng::AudioClip> SynthOk(const std::string& text) {
-    eng::Problems problems;
-    auto clip = Synth(text, problems);
-    EXPECT_TRUE(problems.Empty()) << problems.Report();
-    return clip;
-}
-
-float Peak(const eng::AudioClip& clip, size_t from = 0, size_t to = SIZE_MAX) {
-    float peak = 0;
-    for (size_t i = from; i < std::min(to, clip.SampleCount()); ++i)
-        peak = std::max(peak, std::fabs(clip.SampleAt(i)));
-    return peak;
-}
+using eng::test::Peak;
+using eng::test::Synth;
+using eng::test::SynthOk;
 
 eng::WorldConfig FixtureWorld() {
     eng::WorldConfig c;
