@@ -73,6 +73,8 @@ public:
     static std::shared_ptr<const AnimatorController> LoadAsset(World& world,
                                                                const std::string& name,
                                                                std::string& error);
+    // The same load a clip per step (see AssetRef), ahead of a build that names it.
+    static std::unique_ptr<AssetLoadSteps> LoadAssetInSteps(World& world, const std::string& name);
     // Parses a controller document; problems are added for every fault found, and
     // nothing is returned unless the document is free of them.
     static std::shared_ptr<AnimatorController> Parse(const Json& doc, const std::string& file,

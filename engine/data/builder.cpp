@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/data/fetch_ahead.hpp"
 #include "engine/data/json_reader.hpp"
 #include "engine/data/prefab.hpp"
 #include "engine/log/log.hpp"
@@ -442,11 +443,11 @@ struct SceneBuild::State {
     BuildContext ctx;
     std::optional<Builder> builder;
     Phase phase = Phase::Read;
-    size_t next = 0;                // the next root object
-    size_t fetchedFor = SIZE_MAX;   // the root object whose prefab was last looked at
-    std::set<std::string> fetched;  // prefab names already loaded
+    size_t next = 0;               // the next root object
+    size_t fetchedFor = SIZE_MAX;  // the root object whose loads were last queued
+    FetchAhead fetch;
 
-    State(World& w, std::string path) : world(w), relPath(std::move(path)) {
+    State(World& w, std::string path) : world(w), relPath(std::move(path)), fetch(w) {
         out.file = relPath;
         ctx.world = &world;
         ctx.file = relPath;
@@ -486,17 +487,6 @@ struct SceneBuild::State {
         return true;
     }
 
-    // Loads the prefab `root` is an instance of into the world's cache, once per name;
-    // true when that was work. A broken one is reported when the root object is built.
-    bool Prefetch(const Json& root) {
-        auto it = root.is_object() ? root.find("prefab") : root.end();
-        if (it == root.end() || !it->is_string()) return false;
-        if (!fetched.insert(it->get<std::string>()).second) return false;
-        std::string error;
-        world.Get<PrefabCache>().Load(it->get<std::string>(), error);
-        return true;
-    }
-
     bool Step(const std::function<bool()>& more) {
         if (phase == Phase::Read) {
             if (!Read()) {
@@ -510,12 +500,14 @@ struct SceneBuild::State {
         if (phase == Phase::Objects) {
             const Json& objects = (*doc)["objects"];
             while (next < objects.size() && !builder->Full()) {
-                // A root object's prefab is read and parsed in a step before the one that
-                // builds it: the two are the biggest parts of a figure's build.
+                // What a root object loads (its prefabs, a figure's animations, a level's
+                // sounds) is loaded in steps before the one that builds it.
                 if (fetchedFor != next) {
                     fetchedFor = next;
-                    if (Prefetch(objects[next]) && !more()) return false;
+                    fetch.Queue(objects[next]);
                 }
+                while (fetch.Step())
+                    if (!more()) return false;
                 SceneObject* o = builder->Object(objects[next], "/objects/" + std::to_string(next),
                                                  nullptr, ctx);
                 ++next;

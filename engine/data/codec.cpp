@@ -99,6 +99,12 @@ void ReadRecordFields(const ClassInfo& info, void* self, const Json& j, BuildCon
     }
 }
 
+void RecordFieldFetches(const ClassInfo& info, const Json& j, std::vector<AssetFetch>& out) {
+    if (!j.is_object()) return;
+    for (auto& [key, value] : j.items())
+        if (const FieldInfo* f = info.FindField(key); f && f->fetches) f->fetches(value, out);
+}
+
 SceneObject* BuildContext::Lookup(const std::string& ref, std::string& error) const {
     std::string body = ref.substr(1);
     std::string id = body, rest;

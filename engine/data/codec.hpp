@@ -197,11 +197,18 @@ struct Codec<std::vector<T>> {
         for (size_t i = 0; i < j.size(); ++i)
             Codec<T>::Read(j[i], out[i], ctx, path + "/" + std::to_string(i));
     }
+    static void Fetches(const Json& j,
+                        std::vector<AssetFetch>& out) requires FetchesAssets<Codec<T>> {
+        if (!j.is_array()) return;
+        for (const Json& e : j) Codec<T>::Fetches(e, out);
+    }
 };
 
 // Records: plain structs with a static Reflect.
 void ReadRecordFields(const ClassInfo& info, void* self, const Json& j, BuildContext& ctx,
                       const std::string& path);
+// The assets named by the values of fields of `info` in the object `j`, in reading order.
+void RecordFieldFetches(const ClassInfo& info, const Json& j, std::vector<AssetFetch>& out);
 
 template <class T>
 struct Codec<
@@ -218,6 +225,9 @@ struct Codec<
     }
     static void Read(const Json& j, T& out, BuildContext& ctx, const std::string& path) {
         ReadRecordFields(Info(), &out, j, ctx, path);
+    }
+    static void Fetches(const Json& j, std::vector<AssetFetch>& out) {
+        RecordFieldFetches(Info(), j, out);
     }
 };
 

@@ -92,7 +92,133 @@ private:
     Json result_;
 };
 
+// A quick pass over JSON text that finds where values begin and end without reading
+// them: strings are skipped with their escapes, lists and objects by matching brackets.
+class Skimmer {
+public:
+    explicit Skimmer(std::string_view text) : t_(text) {}
+    size_t At() const { return at_; }
+    bool AtEnd() const { return at_ == t_.size(); }
+    void Space() {
+        while (at_ < t_.size() &&
+               (t_[at_] == ' ' || t_[at_] == '\t' || t_[at_] == '\n' || t_[at_] == '\r'))
+            ++at_;
+    }
+    // Steps over `c` when it comes next.
+    bool Take(char c) {
+        if (at_ >= t_.size() || t_[at_] != c) return false;
+        ++at_;
+        return true;
+    }
+    bool Next(char c) const { return at_ < t_.size() && t_[at_] == c; }
+    // A string from its opening quote; `escaped` tells whether it holds a backslash.
+    bool String(bool& escaped) {
+        escaped = false;
+        if (!Take('"')) return false;
+        while (at_ < t_.size()) {
+            const char c = t_[at_++];
+            if (c == '"') return true;
+            if (c == '\\') {
+                escaped = true;
+                if (at_++ >= t_.size()) return false;
+            }
+        }
+        return false;
+    }
+    // One value of any kind.
+    bool Value() {
+        if (at_ >= t_.size()) return false;
+        const char c = t_[at_];
+        bool escaped = false;
+        if (c == '"') return String(escaped);
+        if (c == '{' || c == '[') {
+            std::string open;  // the closing bracket each open one waits for
+            do {
+                const char d = t_[at_];
+                if (d == '"') {
+                    if (!String(escaped)) return false;
+                    continue;
+                }
+                if (d == '{' || d == '[') open.push_back(d == '{' ? '}' : ']');
+                if (d == '}' || d == ']') {
+                    if (open.back() != d) return false;
+                    open.pop_back();
+                }
+                ++at_;
+            } while (!open.empty() && at_ < t_.size());
+            return open.empty();
+        }
+        const size_t start = at_;
+        while (at_ < t_.size() && !Delimiter(t_[at_])) ++at_;
+        return at_ > start;
+    }
+
+private:
+    static bool Delimiter(char c) {
+        return c == ',' || c == ']' || c == '}' || c == ' ' || c == '\t' || c == '\n' ||
+               c == '\r' || c == ':' || c == '"' || c == '{' || c == '[';
+    }
+    std::string_view t_;
+    size_t at_ = 0;
+};
+
+// The items of the list that starts here.
+std::optional<JsonListSpans> ListSpans(Skimmer& s) {
+    JsonListSpans spans;
+    const size_t begin = s.At();
+    if (!s.Take('[')) return std::nullopt;
+    s.Space();
+    if (!s.Take(']')) {
+        for (;;) {
+            s.Space();
+            const size_t item = s.At();
+            if (!s.Value()) return std::nullopt;
+            spans.items.emplace_back(item, s.At());
+            s.Space();
+            if (s.Take(',')) continue;
+            if (s.Take(']')) break;
+            return std::nullopt;
+        }
+    }
+    spans.list = {begin, s.At()};
+    return spans;
+}
+
 }  // namespace
+
+std::optional<JsonListSpans> FindTopLevelList(std::string_view text, std::string_view key) {
+    Skimmer s(text);
+    std::optional<JsonListSpans> found;
+    s.Space();
+    if (!s.Take('{')) return std::nullopt;
+    s.Space();
+    if (!s.Take('}')) {
+        for (;;) {
+            s.Space();
+            const size_t start = s.At();
+            bool escaped = false;
+            if (!s.String(escaped) || escaped) return std::nullopt;
+            const std::string_view name = text.substr(start + 1, s.At() - start - 2);
+            s.Space();
+            if (!s.Take(':')) return std::nullopt;
+            s.Space();
+            if (name == key) {
+                if (found || !s.Next('[')) return std::nullopt;
+                found = ListSpans(s);
+                if (!found) return std::nullopt;
+            } else if (!s.Value()) {
+                return std::nullopt;
+            }
+            s.Space();
+            if (s.Take(',')) continue;
+            if (s.Take('}')) break;
+            return std::nullopt;
+        }
+    }
+    s.Space();
+    if (!s.AtEnd()) return std::nullopt;
+    return found;
+}
 
 Json ReadJsonDocument(const std::string& text) {
     DocumentBuilder builder;

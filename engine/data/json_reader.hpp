@@ -6,12 +6,28 @@
 // repeated key keeps its first place and its last value, and bad text throws the same
 // exception, with the same message, that Json::parse would.
 #pragma once
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/data/registry.hpp"
 
 namespace eng {
 
 Json ReadJsonDocument(const std::string& text);
+
+// Where the list under `key` of a top-level object lies in the text, so that its items can
+// be read one at a time: `list` is the list's [begin, end) (brackets included), `items`
+// each item's. Nothing when the text is not that plain shape (another top level, the key
+// twice or written with escapes, a value that is not a list, anything unexpected); even
+// then the caller reads the whole text, and bad text is only found by reading it: the
+// spans are only known to be right once the items and the rest of the text have read.
+struct JsonListSpans {
+    std::pair<size_t, size_t> list;
+    std::vector<std::pair<size_t, size_t>> items;
+};
+std::optional<JsonListSpans> FindTopLevelList(std::string_view text, std::string_view key);
 
 }  // namespace eng

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/data/asset_ref.hpp"
 #include "engine/data/codec.hpp"
 #include "engine/loop/world.hpp"
 
@@ -62,6 +63,9 @@ private:
     uint64_t generation_ = 0;
 };
 
+// The AssetFetch key of a prefab, the same whether a field or a placed instance names it.
+inline std::string PrefabFetchKey(const std::string& name) { return "prefab:" + name; }
+
 template <class T>
 struct PrefabRef {
     std::shared_ptr<const PrefabAsset> asset;
@@ -97,6 +101,16 @@ struct Codec<PrefabRef<T>> {
             return;
         }
         out.asset = std::move(asset);
+    }
+    static void Fetches(const Json& j, std::vector<AssetFetch>& out) {
+        if (!j.is_string()) return;
+        out.push_back(
+            {PrefabFetchKey(j.get<std::string>()), [name = j.get<std::string>()](World& world) {
+                 return std::make_unique<AssetLoadAtOnce>([&world, name] {
+                     std::string error;  // reported by the build that reads the name
+                     world.Get<PrefabCache>().Load(name, error);
+                 });
+             }});
     }
 };
 

@@ -24,14 +24,41 @@ namespace eng {
 using Json = nlohmann::ordered_json;
 class BuildContext;
 class DataAsset;
+class World;
 
 template <class T, class Enable = void>
 struct Codec;
+
+// A load of one asset a piece at a time (see AssetRef).
+class AssetLoadSteps {
+public:
+    virtual ~AssetLoadSteps() = default;
+    // Does one piece of the load; true once the asset is in its cache, or its failure is.
+    virtual bool Step() = 0;
+};
+
+// An asset a field value names, to be loaded ahead of the build that reads the value, so
+// that the load is not part of that build's step: `key` tells names of different asset
+// types apart, `begin` starts the load.
+struct AssetFetch {
+    std::string key;
+    std::function<std::unique_ptr<AssetLoadSteps>(World&)> begin;
+};
+
+// A codec that can list the assets a value names without reading it (AssetRef, and lists
+// and records that hold one).
+template <class C>
+concept FetchesAssets = requires(const Json& j, std::vector<AssetFetch>& out) {
+    C::Fetches(j, out);
+};
 
 struct FieldInfo {
     std::string name;
     std::function<void(void* self, const Json& value, BuildContext& ctx, const std::string& path)>
         read;
+    // Only for fields whose values can name assets: adds them, in the order `read` would
+    // load them.
+    std::function<void(const Json& value, std::vector<AssetFetch>& out)> fetches;
 };
 
 struct MethodInfo {
@@ -74,9 +101,12 @@ public:
     TypeBuilder& Field(const char* name, F B::*member) {
         static_assert(std::is_base_of_v<B, T> || std::is_same_v<B, T>);
         info_.fields.push_back(
-            {name, [member](void* self, const Json& j, BuildContext& ctx, const std::string& path) {
+            {name,
+             [member](void* self, const Json& j, BuildContext& ctx, const std::string& path) {
                  Codec<F>::Read(j, static_cast<T*>(self)->*member, ctx, path);
-             }});
+             },
+             nullptr});
+        if constexpr (FetchesAssets<Codec<F>>) info_.fields.back().fetches = &Codec<F>::Fetches;
         return *this;
     }
 

@@ -244,11 +244,10 @@ describe("web start-up", () => {
     assert.ok(bootSteps.every((n) => n >= 8), `the boot's steps in each load: ${bootSteps.join(", ")}`);
   });
 
-  // Still to reach: the first scene loads a root object per task, but the runner's and the
-  // beloved's animations (the biggest content files) are each parsed within one, a few
-  // hundred milliseconds at this speed, and the first frame is one too. The todo goes once
-  // those are split.
-  const UNFINISHED = "the figures' animations are each parsed in one task, and the first frame is one";
+  // Still to reach: the first scene's files load a piece per task (an animation a clip at a
+  // time, a sound at a time), but its checks and its activation are a task each, and so is
+  // the first frame, each over the limit at this speed. The todo goes once those are split.
+  const UNFINISHED = "the first scene's checks, its activation and the first frame are a task each";
   test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, () => {
     assert.ok(throttled, "the loads above ran");
     const longest = throttled.map((l) => Math.max(0, ...l.long.map((t) => t.ms)));
