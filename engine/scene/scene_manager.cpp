@@ -180,9 +180,19 @@ bool SceneManager::StepLoad(const std::function<bool()>& more, bool& ok) {
     if (!stepped_) return true;
     if (!steppedBuilt_) {
         if (!stepped_->Step(more)) return false;
-        // The game's checks of a big scene take a while too: they end a step.
         steppedBuilt_ = std::make_unique<BuildResult>(stepped_->Take());
-        Check(*steppedBuilt_);
+        // Check's work: every check of a build that has no problem yet.
+        steppedChecked_ = steppedBuilt_->Ok() ? 0 : validators_.size();
+        steppedChecksDone_ = false;
+    }
+    if (!steppedChecksDone_) {
+        // The game's checks of a big scene take a while too: each is a piece of its own,
+        // and they end a step.
+        while (steppedChecked_ < validators_.size()) {
+            validators_[steppedChecked_++](*steppedBuilt_, steppedBuilt_->problems);
+            if (steppedChecked_ < validators_.size() && !more()) return false;
+        }
+        steppedChecksDone_ = true;
         if (!more()) return false;
     }
     stepped_.reset();

@@ -112,6 +112,8 @@ private:
     std::unique_ptr<SceneBuild> stepped_;        // a load in steps under way
     std::unique_ptr<BuildResult> steppedBuilt_;  // its build, checked, to activate
     int steppedIndex_ = -1;
+    size_t steppedChecked_ = 0;  // the checks run on it so far
+    bool steppedChecksDone_ = false;
     std::vector<Validator> validators_;
     int nextHandle_ = 2;
 };

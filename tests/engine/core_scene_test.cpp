@@ -329,6 +329,42 @@ TEST_F(CoreScene, ALoadInStepsBuildsARootObjectAStepAndEndsAsLoadSceneNow) {
     EXPECT_EQ(ActiveName(), "Alpha");
 }
 
+TEST_F(CoreScene, ALoadInStepsRunsEachCheckInAStepOfItsOwnAndFallsBackOnTheirProblems) {
+    // Beta (one root object) with three checks: the first shares the root's step, each
+    // other one comes after a step ends; the last one rejects Beta, so Alpha is loaded.
+    UseBuildList({"Beta", "Alpha"});
+    eng::LogCapture quiet;
+    std::vector<std::string> ran;
+    for (const char* name : {"a", "b", "c"})
+        world.Scenes().AddValidator([&ran, name](const eng::BuildResult& b, eng::Problems& p) {
+            ran.push_back(name + (":" + b.file));
+            if (std::string(name) == "c" && b.file == "scenes/Beta.json")
+                p.Add(b.file, "/objects", "not this one");
+        });
+    ASSERT_TRUE(world.Scenes().BeginLoadInSteps("Beta"));
+    std::vector<size_t> checksAfterStep;
+    bool ok = false;
+    while (!world.Scenes().StepLoad([] { return false; }, ok)) {
+        checksAfterStep.push_back(ran.size());
+        ASSERT_LT(checksAfterStep.size(), 100u);
+    }
+    EXPECT_EQ(checksAfterStep, (std::vector<size_t>{0, 1, 2, 3}));  // read, root + a, b, c
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ActiveName(), "Alpha");
+    EXPECT_EQ(ran, (std::vector<std::string>{"a:scenes/Beta.json", "b:scenes/Beta.json",
+                                             "c:scenes/Beta.json", "a:scenes/Alpha.json",
+                                             "b:scenes/Alpha.json", "c:scenes/Alpha.json"}));
+    // A build that already has problems is not checked, as at once.
+    ran.clear();
+    UseBuildList({"Broken", "Beta"});
+    ASSERT_TRUE(world.Scenes().BeginLoadInSteps("Broken"));
+    while (!world.Scenes().StepLoad([] { return false; }, ok)) {
+    }
+    EXPECT_FALSE(ok) << "Beta fails its check";
+    EXPECT_EQ(ran, (std::vector<std::string>{"a:scenes/Beta.json", "b:scenes/Beta.json",
+                                             "c:scenes/Beta.json"}));
+}
+
 TEST_F(CoreScene, ValidatorsRejectSceneData) {
     UseBuildList({"Alpha", "Beta"});
     world.Scenes().AddValidator([](const eng::BuildResult& b, eng::Problems& p) {
