@@ -242,12 +242,19 @@ describe("web start-up", () => {
     // and their prefabs, the checks, the activation: a boot in one piece would be one step.
     const bootSteps = loads.map((l) => l.steps.filter((s) => s.startsWith("boot ")).length);
     assert.ok(bootSteps.every((n) => n >= 8), `the boot's steps in each load: ${bootSteps.join(", ")}`);
+    // No step holds a whole file's load: a figure's animation, a level's sounds or a big
+    // prefab read at once each made a step of 150-400 ms here. A step takes on work for
+    // 8 ms and may end with one piece of 40-60 ms (the activation, on a busy machine).
+    const longestBootStep = loads.map((l) => Math.max(...l.steps.filter((s) => s.startsWith("boot ")).map((s) => parseFloat(s.slice(5)))));
+    assert.ok(median(longestBootStep) <= 2 * LONG_TASK_MS, `the longest boot step of each load: ${longestBootStep.join(", ")} ms`);
   });
 
-  // Still to reach: the first scene's files load a piece per task (an animation a clip at a
-  // time, a sound at a time), but its checks and its activation are a task each, and so is
-  // the first frame, each over the limit at this speed. The todo goes once those are split.
-  const UNFINISHED = "the first scene's checks, its activation and the first frame are a task each";
+  // Still to reach: the boot loads the first scene a piece per task (an animation a clip at a
+  // time, a sound at a time, a check at a time), but the scene's activation is one task
+  // (40-60 ms at this speed), and so are the start before the boot (the script, the data
+  // file, the code's start: 50-100 ms each), the first frame (230-330 ms) and the frame
+  // after it (130-170 ms). The todo goes once those are split.
+  const UNFINISHED = "the first scene's activation, the start before the boot and the first two frames are a task each";
   test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, () => {
     assert.ok(throttled, "the loads above ran");
     const longest = throttled.map((l) => Math.max(0, ...l.long.map((t) => t.ms)));
