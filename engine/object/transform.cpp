@@ -102,12 +102,7 @@ void Transform::Rotate(const glm::vec3& eulerDegrees) {
 
 void Transform::RotateAboutLocalY(float degrees) {
     const float half = glm::radians(degrees) * 0.5f;
-    const float c = std::cos(half), s = std::sin(half);
-    // q * (c, 0, s, 0), written out: half the products of a full quaternion product.
-    const glm::quat& q = localRotation_;
-    localRotation_ = glm::normalize(
-        glm::quat(q.w * c - q.y * s, q.x * c - q.z * s, q.y * c + q.w * s, q.z * c + q.x * s));
-    Changed(true);
+    TurnAboutLocalY(std::cos(half), std::sin(half));
 }
 
 void Transform::LookAt(const glm::vec3& target, const glm::vec3& up) {

@@ -94,6 +94,21 @@ public:
     void Rotate(const glm::vec3& eulerDegrees);
     // Rotates by `degrees` about the object's own y axis: one sine and cosine.
     void RotateAboutLocalY(float degrees);
+    // The same turn given the cosine and sine of half its angle, for loops that turn
+    // many objects and work those out more cheaply than a call to the maths library.
+    void TurnAboutLocalY(float cosHalf, float sinHalf) {
+        // q * (c, 0, s, 0), written out: half the products of a full quaternion product.
+        const glm::quat& q = localRotation_;
+        const float c = cosHalf, s = sinHalf;
+        const glm::quat r(q.w * c - q.y * s, q.x * c - q.z * s, q.y * c + q.w * s,
+                          q.z * c + q.x * s);
+        // Both factors are unit (every setter normalises), so the product is off by a
+        // rounding error at most: one Newton step for 1/|r| brings it back to unit as
+        // well as a square root and a division would, and a spinning pickup does this
+        // every frame.
+        localRotation_ = r * (1.5f - 0.5f * glm::dot(r, r));
+        Changed(true);
+    }
     void LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
 
     Transform* Parent() const { return parent_; }

@@ -73,4 +73,44 @@ TEST_F(TrackRotator, ARotatorWrittenBeforeItsPickupsSpinsThem) {
     EXPECT_GT(Yaw(*coin), 5.0f);
 }
 
+TEST_F(TrackRotator, EveryFrameLengthTurnsByTheSpeedAndKeepsTheRotationUnit) {
+    // Short and long frames, and a slowed or hurried clock: the turn per frame runs from
+    // a fraction of a degree to tens of degrees, and each pickup is turned thousands of
+    // times, so an error in the turn or in keeping the rotation unit adds up.
+    struct Case {
+        float frame;
+        float timeScale;
+        int frames;
+    };
+    const Case cases[] = {
+        {1 / 240.0f, 1, 2400}, {1 / 60.0f, 1, 3000}, {0.1f, 1, 600},
+        {0.1f, 0.5f, 600},     {0.1f, 6, 300},  // up to 54 degrees a frame
+    };
+    std::vector<Rotatable*> coins;
+    for (int i = 0; i < 6; ++i)
+        for (eng::SceneObject* o :
+             Build(R"([{"prefab": "track/coin", "transform": {"position": [)" + std::to_string(i) +
+                   ", 0, 10]}}]"))
+            coins.push_back(o->GetComponent<Rotatable>());
+    Build(R"([{"name": "Rotator", "components": {"CollectableRotator": {}}}])");
+    Steps(1);
+    for (const Case& c : cases) {
+        std::vector<float> before;
+        for (Rotatable* r : coins) before.push_back(Yaw(*r));
+        world->time.timeScale = c.timeScale;
+        for (int f = 0; f < c.frames; ++f) world->Frame(c.frame);
+        world->time.timeScale = 1;
+        for (size_t i = 0; i < coins.size(); ++i) {
+            const double expected =
+                static_cast<double>(coins[i]->RotationSpeed()) * c.frame * c.timeScale * c.frames;
+            const float turned = std::remainder(Yaw(*coins[i]) - before[i], 360.0f);
+            EXPECT_NEAR(turned, std::remainder(expected, 360.0), 0.05)
+                << "frame " << c.frame << " x" << c.timeScale << ", coin " << i;
+            const glm::quat& q = coins[i]->GetTransform().LocalRotation();
+            EXPECT_NEAR(glm::length(q), 1.0f, 1e-5f) << "frame " << c.frame << ", coin " << i;
+            EXPECT_NEAR(std::abs(q.x) + std::abs(q.z), 0.0f, 1e-5f) << "about y only";
+        }
+    }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "game/core/triggerables/collectable_rotator.hpp"
 
+#include <cmath>
+
 #include "engine/loop/world.hpp"
 #include "game/core/triggerables/rotatable.hpp"
 
@@ -31,6 +33,24 @@ void CollectableRotator::OnRotatableDestroyed(Rotatable* rotatable) {
     slots_.erase(it);
 }
 
+namespace {
+
+// Sine and cosine of `x` radians. A frame's turn is a few degrees, where a short series
+// is as exact as a float holds (the first term left out is below 1e-10 for |x| <= 0.25)
+// and, written inline, lets the loop run on without a call per pickup.
+inline void SinCos(float x, float& s, float& c) {
+    if (x > 0.25f || x < -0.25f) {
+        s = std::sin(x);
+        c = std::cos(x);
+        return;
+    }
+    const float x2 = x * x;
+    s = x * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040))));
+    c = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320))));
+}
+
+}  // namespace
+
 void CollectableRotator::Update() {
     const float dt = eng::GameTime::Delta();
     // The entries are one array, the transforms and liveness tokens all over the heap:
@@ -42,18 +62,30 @@ void CollectableRotator::Update() {
             const Entry& next = rotatables[i + AHEAD];
             __builtin_prefetch(next.transform);
             __builtin_prefetch(next.rotatable.LifeOf().get());
-            __builtin_prefetch(next.prefetch);
+            if (!next.yawOnly) __builtin_prefetch(next.prefetch);
         }
         Entry& e = rotatables[i];
-        // The vector is read each frame: a rotator made before its pickups in one file
-        // collects them before their own OnCreate has drawn their speeds.
         const Rotatable* r = e.rotatable.Get();
         if (!r) continue;
-        const glm::vec3 turn = r->RotationVector() * dt;
-        if (turn.x == 0 && turn.z == 0)
-            e.transform->RotateAboutLocalY(turn.y);
-        else
-            e.transform->Rotate(turn);
+        if (!e.yawOnly) {
+            // Read until the speed is drawn: a rotator made before its pickups in one
+            // file collects them before their own OnCreate has run.
+            const glm::vec3& v = r->RotationVector();
+            if (r->SpeedDrawn() && v.x == 0 && v.z == 0) {
+                e.yawSpeed = v.y;
+                e.yawOnly = true;
+            } else {
+                const glm::vec3 turn = v * dt;
+                if (turn.x == 0 && turn.z == 0)
+                    e.transform->RotateAboutLocalY(turn.y);
+                else
+                    e.transform->Rotate(turn);
+                continue;
+            }
+        }
+        float s, c;
+        SinCos(glm::radians(e.yawSpeed * dt) * 0.5f, s, c);
+        e.transform->TurnAboutLocalY(c, s);
     }
     // Closing the gaps moves entries, and so rewrites their places in the map: done
     // when half the list is gaps, it costs a constant per destroyed Rotatable.

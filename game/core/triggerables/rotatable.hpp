@@ -16,6 +16,8 @@ public:
     // Degrees per second about the local x, y and z axes.
     const glm::vec3& RotationVector() const { return rotationVector_; }
     float RotationSpeed() const { return rotationSpeed_; }
+    // True once OnCreate has drawn the speed: from then on the vector never changes.
+    bool SpeedDrawn() const { return speedDrawn_; }
 
     // Raised by each Rotatable as it is destroyed.
     static eng::Event<Rotatable*> OnDestroyed;
@@ -26,6 +28,7 @@ public:
 private:
     glm::vec3 rotationVector_{0};
     float rotationSpeed_ = 0;
+    bool speedDrawn_ = false;
 };
 
 }  // namespace Core::Triggerables
