@@ -32,7 +32,7 @@ World::~World() {
     current_ = this;
     // Objects go first: their OnDestroy may still reach the services.
     std::vector<SceneObject*> roots;
-    for (auto& o : objects_)
+    for (auto& o : Objects())
         if (!o->GetTransform().Parent() && o->IsAlive()) roots.push_back(o.get());
     for (SceneObject* r : roots) DestroyImmediate(r);
     // Newest first; a service is out of its slot while it is destroyed, and one made
@@ -153,6 +153,7 @@ SceneObject* World::CreateObject(std::string name) {
 void World::Register(std::unique_ptr<SceneObject> o) {
     o->registered_ = true;
     o->serial_ = ++nextObjectSerial_;
+    o->slot_ = objects_.size();
     SceneObject::TreeChanged();
     SceneObject* raw = o.get();
     objects_.push_back(std::move(o));
@@ -322,9 +323,9 @@ void World::ProcessDestroyQueue() {
 }
 
 // Frees what died this frame. The dead list says which objects and which owners of
-// dead components to look at, so the cost follows what died, not how much lives: the
-// object list is only read as pointers (no object is visited), and a hook list is
-// filtered only when something on it died.
+// dead components to look at, so the cost follows what died, not how much lives: a dead
+// object empties its own place in the object list, and a hook list is filtered only
+// when something on it died.
 void World::ReleaseDead() {
     anyDead_ = false;
     for (ComponentList* list : madeLists_) {
@@ -347,21 +348,29 @@ void World::ReleaseDead() {
     }
     deadComponentOwners_.clear();
     if (deadObjects_.empty()) return;
-    std::sort(deadObjects_.begin(), deadObjects_.end());
-    // The list is read as pointers only (a look at each object would miss the cache once
-    // per object on a long track). What died together was mostly made together, so most
-    // pointers fall outside the span of the dead ones and are passed by two compares.
-    const SceneObject* low = deadObjects_.front();
-    const SceneObject* high = deadObjects_.back();
-    auto isDead = [this, low, high](const std::unique_ptr<SceneObject>& o) {
-        const SceneObject* p = o.get();
-        return p >= low && p <= high &&
-               std::binary_search(deadObjects_.begin(), deadObjects_.end(), p);
-    };
-    auto first = std::find_if(objects_.begin(), objects_.end(), isDead);
-    auto kept = std::remove_if(first, objects_.end(), isDead);
-    objects_.erase(kept, objects_.end());
+    // Each dead object's place is emptied (it knows where it is): constant time per
+    // death, however long the list. They are freed after the list is put right, so that
+    // a destructor never meets the list half-changed.
+    for (SceneObject* o : deadObjects_) {
+        const size_t slot = o->slot_;
+        if (slot >= objects_.size() || objects_[slot].get() != o) continue;
+        freeing_.push_back(std::move(objects_[slot]));
+        ++objectHoles_;
+    }
     deadObjects_.clear();
+    // What was made last often dies first (an effect, a sound): those places just go.
+    while (!objects_.empty() && !objects_.back()) {
+        objects_.pop_back();
+        --objectHoles_;
+    }
+    // The rest are closed up, keeping the order, once they are a quarter of the list:
+    // a cost in the list's length once in so many deaths.
+    if (objectHoles_ > 16 && objectHoles_ * 4 > objects_.size()) {
+        std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return !o; });
+        for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
+        objectHoles_ = 0;
+    }
+    freeing_.clear();
 }
 
 // --- component lists ---------------------------------------------------------------------
@@ -377,7 +386,7 @@ void World::MakeList(size_t slot, bool (*matches)(Component*)) {
     auto list = std::make_unique<ComponentList>();
     list->matches = matches;
     // Object-list order is the order of the serials, so the walk comes out sorted.
-    for (auto& o : objects_) {
+    for (auto& o : Objects()) {
         if (!o->IsAlive()) continue;
         for (auto& c : o->components_) {
             if (!c->IsAlive() || !matches(c.get())) continue;
@@ -416,7 +425,7 @@ void World::ListRemove(Component* c) {
 }
 
 SceneObject* World::FindWithTag(std::string_view tag) const {
-    for (auto& o : objects_)
+    for (auto& o : Objects())
         if (o->ActiveInHierarchy() && o->Tag() == tag) return o.get();
     return nullptr;
 }
@@ -536,7 +545,7 @@ void World::Step(float seconds, float frameSeconds) {
 
 void World::RaiseBackground(bool paused) {
     std::vector<Ref<Component>> targets;
-    for (auto& o : objects_)
+    for (auto& o : Objects())
         for (auto& c : o->components_)
             if ((c->hooks_ & HOOK_APP) && c->created_ && c->IsActiveAndEnabled())
                 targets.emplace_back(c.get());
@@ -555,7 +564,7 @@ void World::RaiseBackground(bool paused) {
 
 void World::RaiseQuit() {
     std::vector<Ref<Component>> targets;
-    for (auto& o : objects_)
+    for (auto& o : Objects())
         for (auto& c : o->components_)
             if ((c->hooks_ & HOOK_APP) && c->created_ && c->IsActiveAndEnabled())
                 targets.emplace_back(c.get());

@@ -96,6 +96,46 @@ private:
     const ComponentList::Entry* end_;
 };
 
+// The world's scene objects in list order (the order they were registered), skipping
+// the places of freed ones: a death empties its place in constant time, and the places
+// are closed up in bulk later. Each element is the object's owning pointer, never null.
+// Valid until an object is registered or the frame's dead are freed, as a walk of the
+// list itself would be.
+class ObjectRange {
+public:
+    using Slot = std::unique_ptr<SceneObject>;
+    class iterator {
+    public:
+        iterator(const Slot* p, const Slot* end) : p_(p), end_(end) { Skip(); }
+        const Slot& operator*() const { return *p_; }
+        iterator& operator++() {
+            ++p_;
+            Skip();
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return p_ != o.p_; }
+        bool operator==(const iterator& o) const { return p_ == o.p_; }
+
+    private:
+        void Skip() {
+            while (p_ != end_ && !*p_) ++p_;
+        }
+        const Slot* p_;
+        const Slot* end_;
+    };
+    ObjectRange(const std::vector<Slot>& slots, size_t holes)
+        : begin_(slots.data()), end_(slots.data() + slots.size()), size_(slots.size() - holes) {}
+    iterator begin() const { return {begin_, end_}; }
+    iterator end() const { return {end_, end_}; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    const Slot* begin_;
+    const Slot* end_;
+    size_t size_;
+};
+
 struct WorldConfig {
     std::string dataDir;                    // empty: stored settings stay in memory
     std::vector<std::string> contentRoots;  // searched in order
@@ -146,7 +186,7 @@ public:
             MakeList(slot, [](Component* c) { return ComponentAs<T>(c) != nullptr; });
         return ListedRange<T>(*lists_[slot]);
     }
-    const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
+    ObjectRange Objects() const { return ObjectRange(objects_, objectHoles_); }
 
     // Registers freshly built objects (a scene file or a prefab) and runs their
     // OnCreate in file order. Returns the roots.
@@ -223,7 +263,11 @@ private:
     static World* current_;
     World* previous_ = nullptr;
 
+    // The object list; a freed object leaves an empty place (objectHoles_ of them) until
+    // the places are closed up (see ReleaseDead).
     std::vector<std::unique_ptr<SceneObject>> objects_;
+    size_t objectHoles_ = 0;
+    std::vector<std::unique_ptr<SceneObject>> freeing_;  // kept storage
     std::vector<Component*> pendingStart_;
     std::vector<Component*> updaters_, afterFrame_, physicsStep_;
     std::vector<SceneObject*> destroyQueue_;
@@ -269,7 +313,7 @@ private:
 template <class T>
 T* World::FindObjectOfType() const {
     for (auto& o : objects_) {
-        if (!o->ActiveInHierarchy()) continue;
+        if (!o || !o->ActiveInHierarchy()) continue;
         if (T* t = o->GetComponent<T>()) return t;
     }
     return nullptr;
@@ -279,7 +323,7 @@ template <class T>
 std::vector<T*> World::FindObjectsOfType() const {
     std::vector<T*> out;
     for (auto& o : objects_) {
-        if (!o->ActiveInHierarchy()) continue;
+        if (!o || !o->ActiveInHierarchy()) continue;
         for (auto& c : o->Components())
             if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
     }

@@ -79,6 +79,7 @@ private:
     bool destroyRequested_ = false;
     bool registered_ = false;  // false while a scene file is still being built
     uint64_t serial_ = 0;      // order in the world's object list
+    size_t slot_ = 0;          // place in the world's object list, while registered
     static inline uint64_t treeClock_ = 0;
 };
 
