@@ -59,10 +59,17 @@ glm::quat LookRotation(const glm::vec3& forwardIn, const glm::vec3& upIn) {
 
 const LifePtr& Transform::Life() const { return owner_->Life(); }
 
+glm::mat4 Transform::LocalMatrix() const {
+    return glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+           glm::scale(glm::mat4(1.0f), localScale_);
+}
+
 glm::mat4 Transform::LocalToWorld() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
-    return parent_ ? parent_->LocalToWorld() * local : local;
+    if (worldKept_ && !ChangedSince(worldAt_)) return world_;
+    world_ = parent_ ? parent_->LocalToWorld() * LocalMatrix() : LocalMatrix();
+    worldAt_ = clock_;
+    worldKept_ = true;
+    return world_;
 }
 
 glm::vec3 Transform::Position() const {

@@ -12,6 +12,13 @@
 //     of a root's own rotation is reported only when something below it is watched:
 //     it turns the object about its own origin, and the watchers' bounds do not change
 //     under that (see Physics).
+//
+// The world matrix (LocalToWorld) is kept from the last time it was asked for, with the
+// clock value it was made at: it is made again only when this transform or one above it
+// has a later stamp. Everything that places things in the world (rendering, physics,
+// the UI's rectangles) reads it many times per frame, mostly of transforms that did not
+// move, and a walk up the parents comparing stamps costs far less than multiplying their
+// matrices again. The kept matrix is the very product a fresh one would be.
 #pragma once
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -144,6 +151,7 @@ private:
     }
     void Report(bool ownRotationOnly);
     void AddWatchedBelow(int delta);
+    glm::mat4 LocalMatrix() const;
 
     static inline uint64_t clock_ = 0;
     uint64_t stamp_ = 0;
@@ -155,6 +163,10 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1, 0, 0, 0};
     glm::vec3 localScale_{1.0f};
+    // The kept world matrix and the clock value it was made at (see above).
+    mutable bool worldKept_ = false;
+    mutable uint64_t worldAt_ = 0;
+    mutable glm::mat4 world_{1.0f};
 };
 
 }  // namespace eng
