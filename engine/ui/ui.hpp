@@ -42,11 +42,14 @@
 // A canvas is laid out again only when something its layout reads has changed since it
 // was last laid out: the screen size, its own fields, the scene trees (an object
 // activated, deactivated, re-parented or destroyed, a component added, enabled,
-// disabled or destroyed: SceneObject::TreeClock), a transform in it or above it (moved
-// by a tween or by code: Transform stamps), or a RectTransform's anchors, pivot,
-// position or size. Otherwise its elements keep their rectangles, and only what they
-// show (colour, sprite, fill, text, outline) is copied again from the components, since
-// code sets those fields directly.
+// disabled or destroyed: SceneObject::TreeClock), its own transform or one above it, a
+// transform in it (moved by a tween or by code: Transform stamps), or a RectTransform's
+// anchors, pivot, position or size. A move or a rect change inside the canvas lays out
+// again only that element and what is under it: nothing else reads it (an element's
+// place depends only on its parent's rectangle and on the transforms above it).
+// Otherwise its elements keep their rectangles, and only what they show (colour,
+// sprite, fill, text, outline) is copied again from the components, since code sets
+// those fields directly.
 #pragma once
 #include <glm/glm.hpp>
 #include <map>
@@ -173,9 +176,19 @@ public:
             const RectTransform* rt;
             glm::vec2 anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot;
         };
-        std::vector<const Transform*> transforms;  // every transform laid out
-        std::vector<Rect> rects;                   // their RectTransforms, as laid out
-        std::vector<UiDrawItem> items;             // this canvas's part of the draw list
+        // Every transform laid out, in hierarchy order (parents before children), with
+        // where its subtree's nodes, rects and items begin and end.
+        struct Node {
+            Transform* transform;
+            uint32_t end;        // one past the last node of its subtree
+            uint32_t firstRect;  // its own rect (when it has one), then its subtree's
+            uint32_t firstItem;  // its own items, then its subtree's
+            bool ownRect;        // it has a RectTransform
+            bool visible;        // what the pass was handed for it (from above it)
+        };
+        std::vector<Node> nodes;
+        std::vector<Rect> rects;        // their RectTransforms, as laid out
+        std::vector<UiDrawItem> items;  // this canvas's part of the draw list
         // Per item: the Image or Text it shows and its unit scale.
         std::vector<std::pair<const Component*, float>> sources;
     };
@@ -324,12 +337,15 @@ public:
     void RemoveCanvas(Canvas* c);
     std::vector<Canvas*> Canvases() const;
 
-    // How many canvas layouts ran (a clean canvas is not laid out), for tests and tuning.
+    // How many canvas layouts ran (a clean canvas is not laid out; one laid out again
+    // only in part counts too), and how many elements they placed, for tests and tuning.
     uint64_t CanvasLayouts() const { return canvasLayouts_; }
+    uint64_t ElementsPlaced() const { return elementsPlaced_; }
 
 private:
     void LayoutTree(Transform& t, Canvas& canvas, bool visible, Canvas::LayoutCache& cache);
-    bool LayoutStillGood(Canvas& canvas, glm::vec2 screen);
+    bool KeepLayout(Canvas& canvas, glm::vec2 screen);
+    bool LayoutSubtree(Canvas& canvas, size_t node);
     void LayoutCanvas(Canvas& canvas, glm::vec2 screen);
     void SortCanvases();
 
@@ -338,6 +354,8 @@ private:
     std::vector<Canvas*> sorted_;
     std::vector<UiDrawItem> drawList_;
     uint64_t canvasLayouts_ = 0;
+    uint64_t elementsPlaced_ = 0;
+    Canvas::LayoutCache part_;  // a subtree laid out again, before it goes into its canvas's
     std::map<int, Ref<Button>> pressed_;  // finger id (-1: the mouse) -> button under the press
     uint64_t pointerFrame_ = 0;
     int hook_ = 0;

@@ -62,7 +62,7 @@ void UiSystem::Layout() {
     size_t count = 0;
     for (Canvas* canvas : sorted_) {
         canvas->PlaceOnScreen();
-        if (!LayoutStillGood(*canvas, screen)) LayoutCanvas(*canvas, screen);
+        if (!KeepLayout(*canvas, screen)) LayoutCanvas(*canvas, screen);
         count += canvas->layout_.items.size();
     }
     // Assigned in place, so that texts and sprite names reuse their storage.
@@ -121,21 +121,36 @@ bool SameRect(const Canvas::LayoutCache::Rect& r) {
 
 }  // namespace
 
-// Whether the canvas's last layout still holds; if so, what its elements show is
-// refreshed in place.
-bool UiSystem::LayoutStillGood(Canvas& canvas, glm::vec2 screen) {
+// Whether the canvas's last layout still holds, once the elements that moved or whose
+// rects changed are laid out again with what is under them; if so, what its elements
+// show is refreshed in place.
+bool UiSystem::KeepLayout(Canvas& canvas, glm::vec2 screen) {
     Canvas::LayoutCache& cache = canvas.layout_;
     if (!cache.valid || cache.tree != SceneObject::TreeClock() || cache.screen != screen ||
         cache.renderMode != canvas.renderMode ||
         cache.referenceResolution != canvas.referenceResolution ||
         cache.matchWidthOrHeight != canvas.matchWidthOrHeight)
         return false;
-    // The canvas and what is above it, then each transform in it.
+    // The canvas and what is above it move everything in it.
     if (canvas.GetTransform().ChangedSince(cache.clock)) return false;
-    for (const Transform* t : cache.transforms)
-        if (t->Stamp() > cache.clock) return false;
-    for (const auto& r : cache.rects)
-        if (!SameRect(r)) return false;
+    const uint64_t since = cache.clock;
+    bool mended = false;
+    // In hierarchy order, so that a changed element is met before anything under it, and
+    // its subtree is laid out once, with it.
+    for (size_t i = 0; i < cache.nodes.size();) {
+        const Canvas::LayoutCache::Node& n = cache.nodes[i];
+        if (n.transform->Stamp() > since || (n.ownRect && !SameRect(cache.rects[n.firstRect]))) {
+            if (!LayoutSubtree(canvas, i)) return false;
+            mended = true;
+            i = cache.nodes[i].end;
+        } else {
+            ++i;
+        }
+    }
+    if (mended) {
+        ++canvasLayouts_;
+        cache.clock = Transform::Clock();
+    }
     for (size_t i = 0; i < cache.items.size(); ++i) {
         const auto& [source, scale] = cache.sources[i];
         if (cache.items[i].kind == UiDrawItem::Kind::Image)
@@ -146,10 +161,49 @@ bool UiSystem::LayoutStillGood(Canvas& canvas, glm::vec2 screen) {
     return true;
 }
 
+// Lays out node `at` of the canvas's kept layout and everything under it again, into its
+// place in the layout. The trees are as they were (the tree clock has not moved), so the
+// subtree makes the same nodes, rects and items; if it does not, the caller lays out the
+// whole canvas.
+bool UiSystem::LayoutSubtree(Canvas& canvas, size_t at) {
+    Canvas::LayoutCache& cache = canvas.layout_;
+    const Canvas::LayoutCache::Node n = cache.nodes[at];
+    const size_t rectEnd =
+        n.end < cache.nodes.size() ? cache.nodes[n.end].firstRect : cache.rects.size();
+    const size_t itemEnd =
+        n.end < cache.nodes.size() ? cache.nodes[n.end].firstItem : cache.items.size();
+    part_.nodes.clear();
+    part_.rects.clear();
+    part_.items.clear();
+    part_.sources.clear();
+    LayoutTree(*n.transform, canvas, n.visible, part_);
+    if (part_.nodes.size() != n.end - at || part_.rects.size() != rectEnd - n.firstRect ||
+        part_.items.size() != itemEnd - n.firstItem)
+        return false;
+    for (size_t k = 0; k < part_.nodes.size(); ++k) {
+        Canvas::LayoutCache::Node node = part_.nodes[k];
+        node.end += static_cast<uint32_t>(at);
+        node.firstRect += n.firstRect;
+        node.firstItem += n.firstItem;
+        cache.nodes[at + k] = node;
+    }
+    for (size_t k = 0; k < part_.rects.size(); ++k) {
+        const RectTransform* rt = part_.rects[k].rt;
+        cache.rects[n.firstRect + k] = {
+            rt, rt->anchorMin, rt->anchorMax, rt->anchoredPosition, rt->sizeDelta, rt->pivot};
+    }
+    // Swapped, so that texts and sprite names keep their storage on both sides.
+    for (size_t k = 0; k < part_.items.size(); ++k) {
+        std::swap(cache.items[n.firstItem + k], part_.items[k]);
+        cache.sources[n.firstItem + k] = part_.sources[k];
+    }
+    return true;
+}
+
 void UiSystem::LayoutCanvas(Canvas& canvas, glm::vec2 screen) {
     ++canvasLayouts_;
     Canvas::LayoutCache& cache = canvas.layout_;
-    cache.transforms.clear();
+    cache.nodes.clear();
     cache.rects.clear();
     cache.items.clear();
     cache.sources.clear();
@@ -170,8 +224,12 @@ void UiSystem::LayoutCanvas(Canvas& canvas, glm::vec2 screen) {
 
 void UiSystem::LayoutTree(Transform& t, Canvas& canvas, bool visible, Canvas::LayoutCache& cache) {
     SceneObject& o = t.Object();
-    cache.transforms.push_back(&t);
+    ++elementsPlaced_;
+    const size_t index = cache.nodes.size();
+    cache.nodes.push_back({&t, 0, static_cast<uint32_t>(cache.rects.size()),
+                           static_cast<uint32_t>(cache.items.size()), false, visible});
     if (auto* rt = o.GetComponent<RectTransform>()) {
+        cache.nodes[index].ownRect = true;
         rt->Place();
         cache.rects.push_back({rt, {}, {}, {}, {}, {}});
         visible = visible && o.ActiveInHierarchy() && !o.DestroyRequested();
@@ -213,6 +271,7 @@ void UiSystem::LayoutTree(Transform& t, Canvas& canvas, bool visible, Canvas::La
         if (child->Object().GetComponent<Canvas>()) continue;  // laid out as a canvas of its own
         LayoutTree(*child, canvas, visible, cache);
     }
+    cache.nodes[index].end = static_cast<uint32_t>(cache.nodes.size());
 }
 
 SceneObject* UiSystem::Raycast(glm::vec2 screenPoint) {

@@ -178,4 +178,74 @@ TEST(UiLayoutCache, ACanvasNothingTouchedIsNotLaidOutAgain) {
     EXPECT_EQ(h.ui.CanvasLayouts(), laidOut + 1);
 }
 
+// Moves and rect changes inside a canvas lay out again only the changed elements and
+// what is under them; whatever mix of them a frame brings, the result is what a fresh
+// layout of the whole canvas gives.
+TEST(UiLayoutCache, AChangedElementIsLaidOutWithWhatIsUnderItOnly) {
+    struct Case {
+        const char* what;
+        std::function<void(Hud&)> change;
+        uint64_t placed;  // elements placed again: the changed ones and everything under them
+    };
+    auto move = [](Hud& h, const char* name, glm::vec3 to) {
+        h.Named(name).GetTransform().SetLocalPosition(to);
+    };
+    const Case cases[] = {
+        {"a leaf moved",
+         [&](Hud& h) {
+             move(h, "Badge", {3, 3, 0});
+         },
+         1},
+        {"a parent moved (its children go with it)",
+         [&](Hud& h) {
+             move(h, "Panel", {0, -50, 0});
+         },
+         3},
+        {"a plain object above an element moved",
+         [&](Hud& h) {
+             move(h, "Group", {40, 0, 0});
+         },
+         2},
+        {"two elements in different branches moved",
+         [&](Hud& h) {
+             move(h, "Label", {12, 5, 0});
+             move(h, "Badge", {3, 3, 0});
+         },
+         2},
+        {"a child and its parent moved (the parent's pass takes the child)",
+         [&](Hud& h) {
+             move(h, "Label", {12, 5, 0});
+             move(h, "Panel", {0, -50, 0});
+         },
+         3},
+        {"a parent resized (its children's rectangles follow) and a child moved",
+         [&](Hud& h) {
+             h.Get<eng::RectTransform>("Panel").sizeDelta.x = -200;
+             move(h, "Bar", {0, 20, 0});
+         },
+         3},
+        {"a child's anchored position set by code",
+         [](Hud& h) { h.Get<eng::RectTransform>("Bar").anchoredPosition.y = 25; }, 1},
+        {"a parent scaled",
+         [](Hud& h) {
+             h.Named("Panel").GetTransform().SetLocalScale({2, 2, 1});
+         },
+         3},
+    };
+    for (const Case& k : cases) {
+        Hud h;
+        const auto before = h.Kept();
+        const uint64_t placed = h.ui.ElementsPlaced();
+        k.change(h);
+        const auto kept = h.Kept();
+        EXPECT_EQ(h.ui.ElementsPlaced() - placed, k.placed) << k.what;
+        const auto fresh = h.Fresh();
+        EXPECT_FALSE(Same(before, fresh)) << k.what << ": the change does not show";
+        EXPECT_TRUE(Same(kept, fresh)) << k.what << ": the kept layout is stale";
+        // A move folded into the element's position sticks: the next frames keep it.
+        for (int i = 0; i < 2; ++i) h.world.Frame(1 / 60.f);
+        EXPECT_TRUE(Same(h.Kept(), fresh)) << k.what << ": the move did not stick";
+    }
+}
+
 }  // namespace
