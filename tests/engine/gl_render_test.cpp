@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -373,6 +375,66 @@ TEST_F(GlContext, BlobShadowsLieOnTheFloorUnderTheirCasters) {
             << c.name << ": " << int(under[0]) << " vs " << int(floorOnly[0]);
         world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
     }
+}
+
+// Round objects small on screen are drawn with coarser meshes; their outline must stay
+// where the true shape's is, to within a pixel, at every size and for a flat coin too
+// (whose size on screen is its width, not its thickness).
+TEST_F(GlContext, RoundObjectsKeepTheirOutlineWhateverTheirSizeOnScreen) {
+    const int S = 160;
+    Target target(S, S);
+    ASSERT_TRUE(target.Complete());
+    const float focal = (S / 2.0f) / std::tan(glm::radians(30.0f));  // pixels at depth 1
+    struct Case {
+        const char* name;
+        eng::Primitive mesh;
+        glm::vec3 scale;
+        float distance;
+    };
+    const Case cases[] = {
+        {"sphere, 4 px", eng::Primitive::Sphere, glm::vec3(1), 17.3f},
+        {"sphere, 12 px", eng::Primitive::Sphere, glm::vec3(1), 5.8f},
+        {"sphere, 25 px", eng::Primitive::Sphere, glm::vec3(1), 2.8f},
+        {"sphere, 60 px", eng::Primitive::Sphere, glm::vec3(2), 2.4f},
+        {"coin, 10 px", eng::Primitive::Cylinder, {2, 0.05f, 2}, 13.9f},
+        {"coin, 40 px", eng::Primitive::Cylinder, {2, 0.05f, 2}, 3.5f},
+    };
+    int64_t smallest = 0, largest = 0;
+    for (const auto& c : cases) {
+        eng::World world;
+        auto* cam = world.CreateObject("Camera")->AddComponent<eng::Camera>();
+        cam->fieldOfView = 60;
+        cam->skyTop = cam->skyBottom = {0, 0, 0, 1};
+        auto* o = world.CreateObject("Round");
+        o->GetTransform().SetPosition({0, 0, c.distance});
+        o->GetTransform().SetLocalScale(c.scale);
+        o->GetTransform().SetEulerAngles({90, 0, 0});  // a coin faces the camera
+        auto* r = o->AddComponent<eng::MeshRenderer>();
+        r->mesh = c.mesh;
+        r->material.shader = "unlit";
+        r->material.color = {1, 1, 1, 1};
+        auto* backend = target.Install(world, "/nonexistent/font.ttf");
+        world.Frame(1 / 60.f);
+        std::vector<uint8_t> px = backend->ReadPixels();
+        // A sphere's outline is where the lines of sight graze it; a coin's is its near face.
+        const float half = 0.5f * c.scale.x;
+        const float radius = c.mesh == eng::Primitive::Sphere
+                                 ? focal * half / std::sqrt(c.distance * c.distance - half * half)
+                                 : focal * half / (c.distance - 0.5f * c.scale.y);
+        int wrong = 0;
+        for (int y = 0; y < S; ++y)
+            for (int x = 0; x < S; ++x) {
+                const float d = std::hypot(x + 0.5f - S / 2.0f, y + 0.5f - S / 2.0f);
+                const bool lit = Target::At(px, S, S, x, y)[0] > 128;
+                if ((d < radius - 1 && !lit) || (d > radius + 1 && lit)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << c.name << " (radius " << radius << " px)";
+        if (&c == &cases[0]) smallest = backend->Vertices();
+        if (&c == &cases[3]) largest = backend->Vertices();
+        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
+    }
+    // And the small one costs the driver fewer vertices than the big one.
+    EXPECT_LT(smallest * 4, largest);
 }
 
 TEST_F(GlContext, AnUnknownShaderIsReportedOnceAndDrawnLit) {

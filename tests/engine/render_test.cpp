@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <glm/gtc/constants.hpp>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "engine/data/builder.hpp"
 #include "engine/input/input.hpp"
@@ -229,6 +234,125 @@ TEST(Primitives, FillTheUnitCubeWithOutwardFacingTriangles) {
     }
     EXPECT_EQ(eng::PrimitiveMesh(Primitive::Quad).normals[0], glm::vec3(0, 0, -1));
     EXPECT_EQ(eng::PrimitiveMesh(Primitive::Plane).normals[0], glm::vec3(0, 1, 0));
+}
+
+}  // namespace
+
+namespace {
+
+using eng::Primitive;
+const Primitive ROUND[] = {Primitive::Sphere, Primitive::Cylinder, Primitive::Capsule,
+                           Primitive::Cone};
+
+// Whether a point lies on the surface of the true shape (not of one of its meshes).
+bool OnSurface(Primitive p, glm::vec3 v) {
+    const float eps = 1e-4f, r = std::hypot(v.x, v.z), y = std::fabs(v.y);
+    auto near = [&](float a, float b) { return std::fabs(a - b) < eps; };
+    switch (p) {
+        case Primitive::Sphere:
+            return near(glm::length(v), 0.5f);
+        case Primitive::Cylinder:
+            return (near(r, 0.5f) && y < 0.5f + eps) || (near(y, 0.5f) && r < 0.5f + eps);
+        case Primitive::Capsule:
+            if (y <= 0.25f) return near(r, 0.5f);
+            return near(std::hypot(r / 0.5f, (y - 0.25f) / 0.25f), 1);
+        case Primitive::Cone:
+            return near(r, (0.5f - v.y) * 0.5f) || (near(v.y, -0.5f) && r < 0.5f + eps);
+        default:
+            return false;
+    }
+}
+
+// The coarser meshes of the round primitives sample the same shape with fewer
+// segments: a mesh whose vertices left the surface, or whose triangles turned inwards,
+// would show as a dent or a hole on small objects only.
+TEST(Primitives, CoarserRoundMeshesSampleTheSameShapeWithFewerSegments) {
+    for (Primitive p : ROUND) {
+        std::string name = eng::EnumNames<Primitive>::names[static_cast<int>(p)];
+        size_t previousTriangles = SIZE_MAX;
+        for (int d = 0; d < eng::DETAIL_LEVELS; ++d) {
+            const eng::MeshData& m = eng::PrimitiveMesh(p, d);
+            const std::string at = name + " detail " + std::to_string(d);
+            ASSERT_EQ(m.indices.size() % 3, 0u) << at;
+            ASSERT_EQ(m.normals.size(), m.positions.size()) << at;
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_NEAR(m.boundsMin[axis], -0.5f, 1e-4) << at << " axis " << axis;
+                EXPECT_NEAR(m.boundsMax[axis], 0.5f, 1e-4) << at << " axis " << axis;
+            }
+            int off = 0, outwardNormals = 0;
+            std::set<int> rimAngles;  // around the widest ring, in thousandths of a radian
+            for (size_t i = 0; i < m.positions.size(); ++i) {
+                glm::vec3 v = m.positions[i];
+                if (!OnSurface(p, v)) ++off;
+                if (glm::dot(m.normals[i], v) > 0) ++outwardNormals;
+                if (std::fabs(std::hypot(v.x, v.z) - 0.5f) < 1e-4f) {
+                    float a = std::atan2(-v.z, v.x);
+                    if (a < -1e-4f) a += 2 * glm::pi<float>();
+                    rimAngles.insert(static_cast<int>(std::lround(a * 1000)) % 6283);
+                }
+            }
+            EXPECT_EQ(off, 0) << at << ": vertices off the shape's surface";
+            EXPECT_EQ(outwardNormals, static_cast<int>(m.positions.size())) << at;
+            EXPECT_EQ(static_cast<int>(rimAngles.size()),
+                      eng::ROUND_SEGMENTS[static_cast<size_t>(d)])
+                << at;
+            int inward = 0;
+            for (size_t i = 0; i < m.indices.size(); i += 3) {
+                ASSERT_LT(std::max({m.indices[i], m.indices[i + 1], m.indices[i + 2]}),
+                          m.positions.size())
+                    << at;
+                glm::vec3 a = m.positions[m.indices[i]], b = m.positions[m.indices[i + 1]],
+                          c = m.positions[m.indices[i + 2]];
+                glm::vec3 face = glm::cross(b - a, c - a);
+                if (glm::length(face) < 1e-9f) continue;  // the sliver at a pole
+                // Convex, around the origin: every face looks away from it.
+                if (glm::dot(face, a + b + c) <= 0) ++inward;
+            }
+            EXPECT_EQ(inward, 0) << at << ": triangles facing inwards";
+            EXPECT_LT(m.indices.size() / 3, previousTriangles) << at;
+            previousTriangles = m.indices.size() / 3;
+        }
+    }
+    // Other primitives have one mesh; a detail out of range is the nearest level.
+    EXPECT_EQ(&eng::PrimitiveMesh(Primitive::Box, 2), &eng::PrimitiveMesh(Primitive::Box));
+    EXPECT_EQ(&eng::PrimitiveMesh(Primitive::Sphere, 99),
+              &eng::PrimitiveMesh(Primitive::Sphere, eng::DETAIL_LEVELS - 1));
+    EXPECT_EQ(&eng::PrimitiveMesh(Primitive::Sphere, -3), &eng::PrimitiveMesh(Primitive::Sphere));
+}
+
+// How far a mesh's widest ring strays inside the true circle, in pixels, for a circle of
+// this radius on screen: read from the mesh itself.
+float OutlineErrorPixels(int detail, float radiusPixels) {
+    const eng::MeshData& m = eng::PrimitiveMesh(Primitive::Cylinder, detail);
+    std::vector<glm::vec2> rim;
+    for (const auto& v : m.positions)
+        if (std::fabs(v.y + 0.5f) < 1e-4f && std::hypot(v.x, v.z) > 0.49f)
+            rim.push_back({v.x, v.z});  // the bottom cap's edge, once around
+    float worst = 0;
+    for (size_t i = 0; i + 1 < rim.size(); ++i)
+        worst = std::max(worst, 0.5f - glm::length((rim[i] + rim[i + 1]) * 0.5f));
+    return worst / 0.5f * radiusPixels;
+}
+
+TEST(Primitives, DetailForRadiusIsTheCoarsestOutlineWithinHalfAPixel) {
+    const float radii[] = {0, 0.5f, 2, 5, 6.6f, 7, 10, 14, 15, 20, 26, 27, 40, 58, 60, 1e6f};
+    const int last = eng::DETAIL_LEVELS - 1;
+    for (float r : radii) {
+        const int d = eng::DetailForRadius(r);
+        ASSERT_GE(d, 0) << r;
+        ASSERT_LE(d, last) << r;
+        if (d > 0) {
+            EXPECT_LE(OutlineErrorPixels(d, r), eng::MAX_OUTLINE_ERROR_PIXELS) << r;
+        }
+        if (d < last) {  // the next coarser level would show
+            EXPECT_GT(OutlineErrorPixels(d + 1, r), eng::MAX_OUTLINE_ERROR_PIXELS) << r;
+        }
+    }
+    EXPECT_EQ(eng::DetailForRadius(0), last);
+    EXPECT_EQ(eng::DetailForRadius(1e6f), 0);
+    // A size that could not be worked out (a broken transform) gets the full mesh.
+    EXPECT_EQ(eng::DetailForRadius(std::nanf("")), 0);
+    EXPECT_EQ(eng::DetailForRadius(INFINITY), 0);
 }
 
 }  // namespace

@@ -439,7 +439,7 @@ int Desktop::Run() {
     const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID),
                  threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID),
                  kernelStart = ThreadKernelSeconds();
-    uint64_t frames = 0, drawCalls = 0;
+    uint64_t frames = 0, drawCalls = 0, vertices = 0;
     int code = 0;
     while (!quit_) {
         PollEvents();
@@ -468,6 +468,7 @@ int Desktop::Run() {
         world_.Frame(dt);
         ++frames;
         drawCalls += static_cast<uint64_t>(backend_->DrawCalls());
+        vertices += static_cast<uint64_t>(backend_->Vertices());
         bool last = (options_.frames > 0 && frames >= options_.frames) ||
                     (options_.keepGoing && !options_.keepGoing()) || world_.ExitRequested();
         if (last && !options_.screenshot.empty()) code = Capture();
@@ -495,11 +496,12 @@ int Desktop::Run() {
         std::fprintf(stderr,
                      "eradash: %llu frames in %.1f s: %.1f frames per second, %.2f ms CPU per "
                      "frame (all threads; "
-                     "main thread %.2f ms, %.0f%% of it in the kernel), %.1f draw calls per "
-                     "frame, %dx%d pixels\n",
+                     "main thread %.2f ms, %.0f%% of it in the kernel), %.1f draw calls and "
+                     "%.0f vertices per frame, %dx%d pixels\n",
                      static_cast<unsigned long long>(frames), wall, n / wall, cpu * 1000 / n,
                      thread * 1000 / n, thread > 0 ? 100 * kernel / thread : 0.0,
-                     static_cast<double>(drawCalls) / n, drawable_.x, drawable_.y);
+                     static_cast<double>(drawCalls) / n, static_cast<double>(vertices) / n,
+                     drawable_.x, drawable_.y);
     }
     world_.RaiseQuit();
     Close();

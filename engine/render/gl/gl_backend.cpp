@@ -1,6 +1,7 @@
 #include "engine/render/gl/gl_backend.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -40,6 +41,17 @@ std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& vp) {
     return p;
 }
 
+// The most a linear map with these columns lengthens any vector: exact when the columns
+// are at right angles (a rotation and a scale), else an upper bound (under a shear).
+float LargestStretch(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+    const float aa = glm::dot(a, a), bb = glm::dot(b, b), cc = glm::dot(c, c);
+    const float slack = 1e-4f * (aa + bb + cc);
+    if (std::fabs(glm::dot(a, b)) <= slack && std::fabs(glm::dot(a, c)) <= slack &&
+        std::fabs(glm::dot(b, c)) <= slack)
+        return std::sqrt(std::max({aa, bb, cc}));
+    return std::sqrt(aa + bb + cc);
+}
+
 bool SphereVisible(const std::array<glm::vec4, 6>& planes, glm::vec3 c, float r) {
     for (const auto& p : planes)
         if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
@@ -50,7 +62,7 @@ bool SphereVisible(const std::array<glm::vec4, 6>& planes, glm::vec3 c, float r)
 
 GlRenderBackend::GlRenderBackend(const std::string& fontPath)
     : GlRenderBackend(fontPath, StepByStep{}) {
-    for (int step = 0; step <= MESH_COUNT + 2; ++step) ContinueBuilding();
+    for (int step = 0; step <= PRIMITIVE_COUNT + 2; ++step) ContinueBuilding();
     FinishPrograms(true);
 }
 
@@ -81,16 +93,16 @@ bool GlRenderBackend::ContinueBuilding() {
     const int step = buildStep_;
     if (step == 0) {
         StartPrograms();
-    } else if (step <= MESH_COUNT) {
-        BuildMesh(step - 1);
-    } else if (step == MESH_COUNT + 1) {
+    } else if (step <= PRIMITIVE_COUNT) {
+        BuildMeshes(static_cast<Primitive>(step - 1));
+    } else if (step == PRIMITIVE_COUNT + 1) {
         BuildSharedBuffers();
-    } else if (step == MESH_COUNT + 2) {
+    } else if (step == PRIMITIVE_COUNT + 2) {
         BuildAtlas(fontPath_);
     } else {
         if (pending_.empty()) return true;
         // A driver that never says it is done is waited for, after a while.
-        return FinishPrograms(++buildStep_ > MESH_COUNT + 2 + MAX_POLLS);
+        return FinishPrograms(++buildStep_ > PRIMITIVE_COUNT + 2 + MAX_POLLS);
     }
     ++buildStep_;
     return false;
@@ -123,18 +135,19 @@ GLint GlRenderBackend::Uniform(Program p, const char* name) const {
     return glGetUniformLocation(programs_[static_cast<size_t>(p)], name);
 }
 
-void GlRenderBackend::BuildMesh(int i) {
-    {
-        const MeshData& data = PrimitiveMesh(static_cast<Primitive>(i));
+void GlRenderBackend::BuildMeshes(Primitive p) {
+    for (int detail = 0; detail < (IsRound(p) ? DETAIL_LEVELS : 1); ++detail) {
+        const MeshData& data = PrimitiveMesh(p, detail);
         std::vector<float> interleaved;
         interleaved.reserve(data.positions.size() * 8);
         for (size_t v = 0; v < data.positions.size(); ++v) {
-            const auto &p = data.positions[v], &n = data.normals[v];
+            const auto &pos = data.positions[v], &n = data.normals[v];
             const auto& uv = data.uvs[v];
-            interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+            interleaved.insert(interleaved.end(), {pos.x, pos.y, pos.z, n.x, n.y, n.z, uv.x, uv.y});
         }
-        Mesh& m = meshes_[static_cast<size_t>(i)];
+        Mesh& m = meshes_[static_cast<size_t>(static_cast<int>(p) * DETAIL_LEVELS + detail)];
         m.indexCount = static_cast<GLsizei>(data.indices.size());
+        m.vertexCount = static_cast<GLsizei>(data.positions.size());
         m.center = (data.boundsMin + data.boundsMax) * 0.5f;
         m.radius = glm::length(data.boundsMax - data.boundsMin) * 0.5f;
         glGenVertexArrays(1, &m.vao);
@@ -220,6 +233,7 @@ void GlRenderBackend::BuildAtlas(const std::string& fontPath) {
 
 void GlRenderBackend::Render(World& world) {
     drawCalls_ = 0;
+    vertices_ = 0;
     spriteStream_.used = 0;
     Frame& f = *frame_;
     f.Clear();
@@ -290,8 +304,10 @@ void GlRenderBackend::Collect(World& world, Frame& f) {
         const SceneObject* object = &r->Owner();
         if (!object->ActiveInHierarchy() || object->DestroyRequested() || !r->Enabled()) continue;
         const Material& mat = r->material;
-        int meshIndex = std::clamp(static_cast<int>(r->mesh), 0, MESH_COUNT - 1);
-        const Mesh& mesh = meshes_[static_cast<size_t>(meshIndex)];
+        const auto primitive =
+            static_cast<Primitive>(std::clamp(static_cast<int>(r->mesh), 0, PRIMITIVE_COUNT - 1));
+        const Mesh& mesh =
+            meshes_[static_cast<size_t>(static_cast<int>(primitive) * DETAIL_LEVELS)];
         glm::mat4 model = object->GetTransform().LocalToWorld();
         float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                                 glm::length(glm::vec3(model[2]))});
@@ -305,7 +321,7 @@ void GlRenderBackend::Collect(World& world, Frame& f) {
         if (dissolve && amount >= 1) continue;  // gone
         bool transparent = mat.Transparent();
         if (r->castShadow && !transparent) {
-            const MeshData& data = PrimitiveMesh(static_cast<Primitive>(meshIndex));
+            const MeshData& data = PrimitiveMesh(primitive);
             Frame::Box b;
             WorldBounds(model, data.boundsMin, data.boundsMax, b.min, b.max);
             f.casters.push_back(b);
@@ -321,7 +337,7 @@ void GlRenderBackend::Collect(World& world, Frame& f) {
 
         Frame::Item item;
         item.depth = glm::dot(centre - f.cameraPosition, f.cameraForward);
-        item.mesh = meshIndex;
+        item.mesh = MeshSlot(primitive, model, centre, mesh.radius * scale, f);
         for (int c = 0; c < 4; ++c) item.instance.model[c] = model[c];
         item.instance.color = mat.color;
         item.instance.emission = mat.emission;
@@ -330,7 +346,7 @@ void GlRenderBackend::Collect(World& world, Frame& f) {
             f.transparent.push_back(item);
         } else {
             int program = (dissolve && amount > 0) ? 2 : (shader == ShaderKind::Unlit ? 1 : 0);
-            f.opaque[static_cast<size_t>(program)][static_cast<size_t>(meshIndex)].push_back(item);
+            f.opaque[static_cast<size_t>(program)][static_cast<size_t>(item.mesh)].push_back(item);
         }
     }
     CollectShadows(f);
@@ -361,6 +377,32 @@ void GlRenderBackend::Collect(World& world, Frame& f) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     instanceStream_.used = 0;
     Stream(instanceStream_, instances_.data(), instances_.size() * sizeof(Instance));
+}
+
+int GlRenderBackend::MeshSlot(Primitive p, const glm::mat4& model, glm::vec3 centre,
+                              float boundRadius, const Frame& f) const {
+    const int first = static_cast<int>(p) * DETAIL_LEVELS;
+    if (!IsRound(p)) return first;
+    // How far the round outline reaches from the primitive's axis, in world units: a
+    // sphere curves both ways, a capsule's ends are half as tall as they are wide, a
+    // cylinder or a cone is round only about its axis.
+    const glm::vec3 x(model[0]), y(model[1]), z(model[2]);
+    const glm::vec3 along = p == Primitive::Sphere    ? y
+                            : p == Primitive::Capsule ? 0.5f * y
+                                                      : glm::vec3(0);
+    const float reach = 0.5f * LargestStretch(x, along, z);
+    const glm::vec3 toCentre = centre - f.cameraPosition;
+    const float depth = glm::dot(toCentre, f.cameraForward);
+    const float nearest = depth - boundRadius;
+    if (!(nearest > f.nearClip)) return first;  // reaches the camera's plane: no saving to be had
+    // Pixels per world unit at the object's nearest depth, and more away from the
+    // middle of the view, where the perspective stretches what it shows.
+    const float lateral =
+        std::sqrt(std::max(glm::dot(toCentre, toCentre) - depth * depth, 0.0f)) + boundRadius;
+    const float offAxis = std::sqrt(1 + (lateral * lateral) / (nearest * nearest));
+    const float pixelsPerUnit =
+        f.projection[1][1] * 0.5f * static_cast<float>(viewport_.y) * offAxis / nearest;
+    return first + DetailForRadius(reach * pixelsPerUnit);
 }
 
 // Writes data into the bound array buffer after what this frame already wrote there,
@@ -431,6 +473,7 @@ void GlRenderBackend::DrawInstanced(int mesh, size_t first, size_t count) {
     glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
                             static_cast<GLsizei>(count));
     ++drawCalls_;
+    vertices_ += static_cast<int64_t>(m.vertexCount) * static_cast<int64_t>(count);
 }
 
 void GlRenderBackend::DrawBatches(Frame& f) {
@@ -477,6 +520,7 @@ void GlRenderBackend::DrawSky(Frame& f) {
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++drawCalls_;
+    vertices_ += 3;
     glDepthMask(GL_TRUE);
 }
 
@@ -507,6 +551,7 @@ void GlRenderBackend::DrawSprites(Program p, std::vector<Sprite>& sprites, Frame
                           reinterpret_cast<void*>(at + offsetof(Sprite, b)));
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(sprites.size()));
     ++drawCalls_;
+    vertices_ += 4 * static_cast<int64_t>(sprites.size());
 }
 
 void GlRenderBackend::DrawParticles(World& world, Frame& f) {

@@ -4,6 +4,7 @@
 // the floor under the renderers that cast them, and the UI is drawn last, in one call.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/render/gl/gl.hpp"
 #include "engine/render/gl/shader.hpp"
 #include "engine/render/gl/ui_atlas.hpp"
+#include "engine/render/primitives.hpp"
 #include "engine/render/render.hpp"
 
 namespace eng {
@@ -39,6 +41,9 @@ public:
     glm::ivec2 Viewport() const { return viewport_; }
     void Render(World& world) override;
     int DrawCalls() const override { return drawCalls_; }
+    // The vertices the last frame's draws sent to the driver: a software driver's work on
+    // the calling thread grows with them.
+    int64_t Vertices() const { return vertices_; }
     // The last frame as RGBA rows, top row first.
     std::vector<uint8_t> ReadPixels() const;
     // Why text is not drawn (no font), or empty.
@@ -64,11 +69,13 @@ public:
 
 private:
     enum Program { LIT, DISSOLVE, UNLIT, SKY, PARTICLES, SHADOW, UI, PROGRAM_COUNT };
-    static constexpr int MESH_COUNT = 7;
+    // A mesh per primitive and detail level (slot primitive * DETAIL_LEVELS + detail);
+    // primitives that are not round use only their first slot.
+    static constexpr int MESH_COUNT = PRIMITIVE_COUNT * DETAIL_LEVELS;
     static constexpr int MAX_POLLS = 500;  // steps spent asking whether the programs are done
     struct Mesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
-        GLsizei indexCount = 0;
+        GLsizei indexCount = 0, vertexCount = 0;
         glm::vec3 center{0};
         float radius = 0;
     };
@@ -76,7 +83,10 @@ private:
 
     void StartPrograms();
     bool FinishPrograms(bool wait);
-    void BuildMesh(int index);
+    void BuildMeshes(Primitive p);
+    // The slot of the mesh to draw a renderer's primitive with, by its size on screen.
+    int MeshSlot(Primitive p, const glm::mat4& model, glm::vec3 centre, float boundRadius,
+                 const Frame& f) const;
     void BuildSharedBuffers();
     void BuildAtlas(const std::string& fontPath);
     GLint Uniform(Program p, const char* name) const;
@@ -113,13 +123,14 @@ private:
     UiAtlas atlas_;
     glm::ivec2 viewport_{1, 1};
     int drawCalls_ = 0;
+    int64_t vertices_ = 0;
     int dissolveId_ = 0;
 
     // Reused from frame to frame.
     std::vector<Instance> instances_;
     std::vector<Sprite> additive_, alpha_, shadows_;
     std::vector<std::pair<float, Sprite>> sortedParticles_;
-    StreamBuffer instanceStream_, spriteStream_;
+    StreamBuffer instanceStream_, spriteStream_, uiStream_;
     std::vector<UiVertex> ui_;
     std::unique_ptr<Frame> frame_;
     std::set<std::string> warnedShaders_;  // each unknown shader name is reported once

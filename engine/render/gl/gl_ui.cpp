@@ -216,10 +216,12 @@ void GlRenderBackend::DrawUi(World& world, const Frame& f) {
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_.size() * sizeof(UiVertex)),
-                 ui_.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(ui_.size()));
+    uiStream_.used = 0;
+    const size_t at = Stream(uiStream_, ui_.data(), ui_.size() * sizeof(UiVertex));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(at / sizeof(UiVertex)),
+                 static_cast<GLsizei>(ui_.size()));
     ++drawCalls_;
+    vertices_ += static_cast<int64_t>(ui_.size());
     glEnable(GL_DEPTH_TEST);
 }
 
