@@ -161,12 +161,38 @@ void World::Register(std::unique_ptr<SceneObject> o) {
         if (c->IsAlive()) ListAdd(c.get());
 }
 
+namespace {
+void CollectSubtree(SceneObject* o, std::vector<SceneObject*>& out) {
+    out.push_back(o);
+    for (Transform* c : o->GetTransform().Children()) CollectSubtree(&c->Object(), out);
+}
+
+// One nesting level's subtree list, reused from frame to frame.
+class SubtreeLease {
+public:
+    SubtreeLease(std::deque<std::vector<SceneObject*>>& pool, size_t& depth) : depth_(depth) {
+        if (pool.size() <= depth_) pool.emplace_back();
+        list_ = &pool[depth_++];
+        list_->clear();
+    }
+    ~SubtreeLease() { --depth_; }
+    SubtreeLease(const SubtreeLease&) = delete;
+    SubtreeLease& operator=(const SubtreeLease&) = delete;
+    std::vector<SceneObject*>& List() { return *list_; }
+
+private:
+    size_t& depth_;
+    std::vector<SceneObject*>* list_;
+};
+}  // namespace
+
 std::vector<SceneObject*> World::Commit(BuildResult&& built, Scene* scene, Transform* parent) {
-    std::vector<SceneObject*> roots = built.roots;
+    std::vector<SceneObject*> roots = std::move(built.roots);
     if (parent)
         for (SceneObject* r : roots) r->GetTransform().SetParent(parent, false);
-    std::vector<SceneObject*> order;
-    order.reserve(built.objects.size());
+    // The file order, in one of the kept lists (an OnCreate may commit more).
+    SubtreeLease lease(subtrees_, subtreeDepth_);
+    std::vector<SceneObject*>& order = lease.List();
     for (auto& o : built.objects) {
         o->scene_ = scene ? scene : scenes_->ActiveScene();
         order.push_back(o.get());
@@ -196,31 +222,6 @@ void World::MarkPersistent(SceneObject* object) {
         for (Transform* c : o->GetTransform().Children()) stack.push_back(&c->Object());
     }
 }
-
-namespace {
-void CollectSubtree(SceneObject* o, std::vector<SceneObject*>& out) {
-    out.push_back(o);
-    for (Transform* c : o->GetTransform().Children()) CollectSubtree(&c->Object(), out);
-}
-
-// One nesting level's subtree list, reused from frame to frame.
-class SubtreeLease {
-public:
-    SubtreeLease(std::deque<std::vector<SceneObject*>>& pool, size_t& depth) : depth_(depth) {
-        if (pool.size() <= depth_) pool.emplace_back();
-        list_ = &pool[depth_++];
-        list_->clear();
-    }
-    ~SubtreeLease() { --depth_; }
-    SubtreeLease(const SubtreeLease&) = delete;
-    SubtreeLease& operator=(const SubtreeLease&) = delete;
-    std::vector<SceneObject*>& List() { return *list_; }
-
-private:
-    size_t& depth_;
-    std::vector<SceneObject*>* list_;
-};
-}  // namespace
 
 void World::Destroy(SceneObject* object) {
     if (!object || !object->IsAlive() || object->destroyRequested_) return;

@@ -273,8 +273,9 @@ private:
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     // Storage kept between frames so that destruction allocates nothing once warm: the
-    // queues being worked through, and the subtrees being destroyed (one per nesting
-    // level, as OnDestroy may destroy more; a deque keeps each level's place).
+    // queues being worked through, and the subtrees being destroyed or the objects being
+    // committed (one per nesting level, as OnDestroy may destroy more and OnCreate commit
+    // more; a deque keeps each level's place).
     std::vector<SceneObject*> destroying_;
     std::vector<Component*> componentsDestroying_;
     std::deque<std::vector<SceneObject*>> subtrees_;
