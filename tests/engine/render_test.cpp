@@ -186,6 +186,23 @@ TEST(Renderer, CallsItsBackendOncePerFrame) {
 
 namespace {
 
+// Calls f(first index, corners, face normal scaled by twice the area) for each triangle
+// of a mesh, but the slivers at a pole; an index past the vertices fails the test.
+template <class F>
+void ForEachFace(const eng::MeshData& m, const std::string& name, F f) {
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        if (std::max({m.indices[i], m.indices[i + 1], m.indices[i + 2]}) >= m.positions.size()) {
+            ADD_FAILURE() << name << ": triangle " << i / 3 << " indexes past the vertices";
+            return;
+        }
+        glm::vec3 a = m.positions[m.indices[i]], b = m.positions[m.indices[i + 1]],
+                  c = m.positions[m.indices[i + 2]];
+        glm::vec3 face = glm::cross(b - a, c - a);
+        if (glm::length(face) < 1e-9f) continue;  // the sliver at a pole
+        f(i, a, b, c, face);
+    }
+}
+
 TEST(Primitives, FillTheUnitCubeWithOutwardFacingTriangles) {
     using eng::Primitive;
     struct Case {
@@ -214,21 +231,14 @@ TEST(Primitives, FillTheUnitCubeWithOutwardFacingTriangles) {
         }
         for (const auto& n : m.normals) EXPECT_NEAR(glm::length(n), 1, 1e-4) << name;
         int wrong = 0, inward = 0;
-        for (size_t i = 0; i < m.indices.size(); i += 3) {
-            ASSERT_LT(std::max({m.indices[i], m.indices[i + 1], m.indices[i + 2]}),
-                      m.positions.size())
-                << name;
-            glm::vec3 a = m.positions[m.indices[i]], b = m.positions[m.indices[i + 1]],
-                      d = m.positions[m.indices[i + 2]];
-            glm::vec3 face = glm::cross(b - a, d - a);
-            if (glm::length(face) < 1e-9f) continue;  // the sliver at a pole
+        ForEachFace(m, name, [&](size_t i, glm::vec3 a, glm::vec3 b, glm::vec3 d, glm::vec3 face) {
             glm::vec3 n =
                 m.normals[m.indices[i]] + m.normals[m.indices[i + 1]] + m.normals[m.indices[i + 2]];
             if (glm::dot(face, n) <= 0) ++wrong;
             // Every shape is convex: its normals point away from the centre.
             glm::vec3 centroid = (a + b + d) / 3.0f;
             if (glm::dot(n, centroid) < -1e-4f) ++inward;
-        }
+        });
         EXPECT_EQ(wrong, 0) << name << ": triangles wound against their normals";
         EXPECT_EQ(inward, 0) << name << ": normals pointing inwards";
     }
@@ -297,17 +307,10 @@ TEST(Primitives, CoarserRoundMeshesSampleTheSameShapeWithFewerSegments) {
                       eng::ROUND_SEGMENTS[static_cast<size_t>(d)])
                 << at;
             int inward = 0;
-            for (size_t i = 0; i < m.indices.size(); i += 3) {
-                ASSERT_LT(std::max({m.indices[i], m.indices[i + 1], m.indices[i + 2]}),
-                          m.positions.size())
-                    << at;
-                glm::vec3 a = m.positions[m.indices[i]], b = m.positions[m.indices[i + 1]],
-                          c = m.positions[m.indices[i + 2]];
-                glm::vec3 face = glm::cross(b - a, c - a);
-                if (glm::length(face) < 1e-9f) continue;  // the sliver at a pole
+            ForEachFace(m, at, [&](size_t, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 face) {
                 // Convex, around the origin: every face looks away from it.
                 if (glm::dot(face, a + b + c) <= 0) ++inward;
-            }
+            });
             EXPECT_EQ(inward, 0) << at << ": triangles facing inwards";
             EXPECT_LT(m.indices.size() / 3, previousTriangles) << at;
             previousTriangles = m.indices.size() / 3;
