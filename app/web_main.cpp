@@ -2,6 +2,8 @@
 // The page's address may ask for the run trace on the console (?trace=1), the built-in
 // bot (?bot=1, with ?levels=N and ?outcome=love|notbad|sadness|die|any) or force the
 // input mode (?touch=0 or 1).
+#include <emscripten/emscripten.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -16,7 +18,9 @@
 #include "game/boot.hpp"
 #include "game/bot/bot.hpp"
 
-int main() {
+namespace {
+
+void Start(void*) {
     using eng::WebPage::Flag;
     eng::Trace::SetPrinting(Flag("trace", 0) == 1);
 
@@ -51,5 +55,13 @@ int main() {
     };
     eng::WebOptions web;
     eng::StartWeb(*world, web, boot);
+}
+
+}  // namespace
+
+// The runtime has just run the static constructors in this task of the browser: the game
+// starts in the next one.
+int main() {
+    emscripten_async_call(Start, nullptr, 0);
     return 0;
 }

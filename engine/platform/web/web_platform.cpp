@@ -41,9 +41,11 @@ constexpr double BOOT_SLICE_MS = 8;
 constexpr int SOUND_STEP_MS = 20;   // between two sounds made ahead of use
 constexpr int SOUND_IDLE_MS = 500;  // between looks for new ones once all are made
 // A song takes far longer to make than a frame lasts on a phone: it is made in slices of
-// a few milliseconds, each a task of its own, with the frames running in between.
-constexpr double SOUND_SLICE_MS = 6;
-constexpr size_t SOUND_SLICE_WORK = 2048;  // samples between two looks at the clock
+// a few milliseconds, each a task of its own, with the frames running in between. A slice
+// stays well short of the 50 ms that counts as a long task on a CPU four times slower,
+// even when the phone is busy with something else as well.
+constexpr double SOUND_SLICE_MS = 4;
+constexpr size_t SOUND_SLICE_WORK = 1024;  // samples between two looks at the clock
 
 // clang-format off
 EM_JS(int, eradash_is_touch_device, (), {
@@ -276,6 +278,9 @@ bool WebApp::OpenContext() {
     // The renderer needs nothing beyond WebGL 2; enabling every extension the browser has
     // costs a round trip to the GPU process each at start-up.
     attrs.enableExtensionsByDefault = EM_FALSE;
+    // The canvas gets its size first: the context's drawing buffer is then made once, at
+    // the size it is drawn at, instead of at the default size and again at once after.
+    RefreshSize();
     context_ = emscripten_webgl_create_context(options_.canvas.c_str(), &attrs);
     if (context_ <= 0) {
         WebPage::Fail("This browser cannot show the game: WebGL 2 is not available.");
@@ -287,7 +292,6 @@ bool WebApp::OpenContext() {
     const char* canvas = options_.canvas.c_str();
     emscripten_set_webglcontextlost_callback(canvas, this, EM_TRUE, OnContextLost);
     emscripten_set_webglcontextrestored_callback(canvas, this, EM_TRUE, OnContextRestored);
-    RefreshSize();
     return true;
 }
 

@@ -116,9 +116,16 @@ void GlRenderBackend::StartPrograms() {
 
 bool GlRenderBackend::FinishPrograms(bool wait) {
     if (pending_.empty()) return true;
-    if (!wait && !std::all_of(pending_.begin(), pending_.end(), ProgramDone)) return false;
     try {
-        for (size_t i = 0; i < pending_.size(); ++i) programs_[i] = FinishProgram(pending_[i]);
+        // Step by step, one program a call: checking a link is a round trip to the driver
+        // (a few milliseconds each in a browser), and the seven of them in one go add up.
+        // A finished program's pending entry is spent (no program left in it).
+        for (size_t i = 0; i < pending_.size(); ++i) {
+            if (!pending_[i].program) continue;
+            if (!wait && !ProgramDone(pending_[i])) return false;
+            programs_[i] = FinishProgram(pending_[i]);
+            if (!wait) break;
+        }
     } catch (...) {
         for (auto& p : pending_) DropProgram(p);
         pending_.clear();
@@ -127,6 +134,8 @@ bool GlRenderBackend::FinishPrograms(bool wait) {
         programs_.fill(0);
         throw;
     }
+    if (std::any_of(pending_.begin(), pending_.end(), [](const auto& p) { return p.program; }))
+        return false;
     pending_.clear();
     return true;
 }

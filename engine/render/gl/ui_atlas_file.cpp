@@ -139,7 +139,10 @@ bool DecodeAtlas(std::string_view bytes, AtlasData& out, std::string& error) {
     std::string_view px;
     if (!r.Bytes(static_cast<size_t>(width) * height, px)) return fail("truncated pixels");
     if (r.pos != bytes.size()) return fail("bytes after the pixels");
-    d.pixels.assign(px.begin(), px.end());
+    // One copy of the block: an element-wise copy (char to uint8_t) of half a megabyte is
+    // a long wait at start-up in a browser.
+    d.pixels.resize(px.size());
+    std::memcpy(d.pixels.data(), px.data(), px.size());
     out = std::move(d);
     return true;
 }
