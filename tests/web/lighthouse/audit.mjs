@@ -4,11 +4,13 @@
 // Chromium, the site served by scripts/serve-web. Prints every run's figures and their
 // medians, and fails when the median falls below the floors, or when the game never drew.
 //   node audit.mjs [--runs N] [--site DIR] [--json FILE]
-// Floors: Accessibility 100; Performance 65 for now (medians of 74 to 79 here, 66 to 70
-// before the start-up was split), while the start-up still has long tasks (the figures'
-// animations are each parsed in one, the first frame is one): the goal is 90, and the
-// floor rises to it once they are gone. ERADASH_LIGHTHOUSE_MIN_PERFORMANCE and ..._MIN_ACCESSIBILITY
-// set others for an experiment.
+// Floors: Accessibility 100; Performance 65 for now, while the start-up still has long
+// tasks (the figures' animations are each parsed in one, the level's sounds are planned in
+// one, the first frame is one): the medians move with the machine's load, from about 70
+// (a shared machine running three times as many jobs as it has cores) to about 80 (a
+// third of that), and 65 keeps a margin under the busiest. The goal is 90, and the floor
+// rises to it once those tasks are gone. ERADASH_LIGHTHOUSE_MIN_PERFORMANCE and
+// ..._MIN_ACCESSIBILITY set others for an experiment.
 import fs from "node:fs";
 import path from "node:path";
 import { createRequire } from "node:module";
