@@ -1,6 +1,7 @@
 // Canvas, RectTransform, Image and Text: sizes, placement and measurement.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/input/input.hpp"
 #include "engine/object/scene_object.hpp"
@@ -35,6 +36,12 @@ UiParent ParentOf(const Transform& t) {
         p.pivot = rt->pivot;
     }
     return p;
+}
+
+// Bit for bit, so that a set skipped leaves exactly what the set would have written.
+template <class V>
+bool SameBits(const V& a, const V& b) {
+    return std::memcmp(&a, &b, sizeof(V)) == 0;
 }
 
 size_t CodepointCount(std::string_view s) {
@@ -89,10 +96,15 @@ void Canvas::PlaceOnScreen() {
     Transform& t = GetTransform();
     const glm::vec3 position(screen * 0.5f, 0), scale(s, s, 1);
     const glm::quat upright(1, 0, 0, 0);
-    // A root already in place is left alone: an unchanged transform keeps its stamp, and
-    // the layout of the canvas is kept (see UiSystem).
-    if (!t.Parent() && t.LocalPosition() == position && t.LocalRotation() == upright &&
-        t.LocalScale() == scale)
+    // A canvas already in place is left alone: an unchanged transform keeps its stamp, and
+    // the layout of the canvas is kept (see UiSystem). Under a parent, "in place" means
+    // that the setters would write the very values the transform holds.
+    const Transform* parent = t.Parent();
+    const glm::vec3 local = parent ? parent->InverseTransformPoint(position) : position;
+    const glm::quat turn =
+        parent ? glm::normalize(glm::inverse(parent->Rotation()) * upright) : upright;
+    if (SameBits(t.LocalPosition(), local) && SameBits(t.LocalRotation(), turn) &&
+        SameBits(t.LocalScale(), scale))
         return;
     t.SetPosition(position);
     t.SetRotation(upright);
