@@ -4,12 +4,13 @@
 // Chromium, the site served by scripts/serve-web. Prints every run's figures and their
 // medians, and fails when the median falls below the floors, or when the game never drew.
 //   node audit.mjs [--runs N] [--site DIR] [--json FILE]
-// Floors: Accessibility 100; Performance 65 for now, while the start-up still has long
-// tasks (the figures' animations are each parsed in one, the level's sounds are planned in
-// one, the first frame is one): the medians move with the machine's load, from about 70
-// (a shared machine running three times as many jobs as it has cores) to about 80 (a
-// third of that), and 65 keeps a margin under the busiest. The goal is 90, and the floor
-// rises to it once those tasks are gone. ERADASH_LIGHTHOUSE_MIN_PERFORMANCE and
+// Floors: Accessibility 100; Performance 70 for now. The medians move with the machine's
+// load: on a shared machine running four times as many jobs as it has cores they were 78
+// (runs of 74 to 84), against 68 to 71 before the boot's assets were loaded a piece per
+// step and the code took WebAssembly's own exceptions. 70 keeps a margin under that load
+// and fails a return to the old start-up. The start-up still has long tasks (the WebGL
+// context, the first frame, a few of the boot's steps): the goal is 90, and the floor
+// rises to it once they are gone. ERADASH_LIGHTHOUSE_MIN_PERFORMANCE and
 // ..._MIN_ACCESSIBILITY set others for an experiment.
 import fs from "node:fs";
 import path from "node:path";
@@ -126,7 +127,7 @@ function row(label, f) {
 
 async function main() {
   const options = parseArgs(process.argv.slice(2));
-  const minPerformance = floor("ERADASH_LIGHTHOUSE_MIN_PERFORMANCE", 65);
+  const minPerformance = floor("ERADASH_LIGHTHOUSE_MIN_PERFORMANCE", 70);
   const minAccessibility = floor("ERADASH_LIGHTHOUSE_MIN_ACCESSIBILITY", 100);
   if (!fs.existsSync(path.join(options.site, "index.html"))) throw new Error(`${options.site} has no index.html: run scripts/web-build`);
   const chromePath = process.env.CHROME_PATH;
