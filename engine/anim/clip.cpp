@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/data/plain_json.hpp"
 #include "engine/object/transform.hpp"
 
 namespace eng {
@@ -94,6 +95,27 @@ void ComputeSlopes(AnimTrack& t, const AnimClip& clip) {
         slope = -slope;
     t.slopes.back() = slope;
 }
+
+// A key read from the file (time in seconds, value as written) added to the track.
+void AddKey(AnimTrack& track, double t, const glm::vec3& v, float length) {
+    track.times.push_back(static_cast<float>(std::min<double>(t, length)));
+    if (track.property == TrackProperty::Rotation) {
+        glm::vec4 q = QuatToVec(QuatFromEuler(v));
+        if (!track.values.empty() && glm::dot(q, track.values.back()) < 0) q = -q;
+        track.values.push_back(q);
+    } else {
+        track.values.emplace_back(v, 0);
+    }
+}
+
+void FinishTrack(AnimTrack& track, const AnimClip& clip) {
+    if (track.interpolation == Interpolation::Smooth && !track.values.empty())
+        ComputeSlopes(track, clip);
+}
+
+// The rules TrackReader reports on, for the plain reader, which only says yes or no.
+constexpr double KEY_TIME_SLACK = 1e-6;  // a last key a rounding past the clip's length
+constexpr double MAX_KEY_VALUE = 1e6;
 
 class TrackReader {
 public:
@@ -195,23 +217,15 @@ private:
             else if (t <= last)
                 Problem(kp + "/0", "key time " + Seconds(t) + " is not after the key before it (" +
                                        Seconds(last) + "): keys go in rising time order");
-            else if (t > clip_.length + 1e-6)
+            else if (t > clip_.length + KEY_TIME_SLACK)
                 Problem(kp + "/0", "key time " + Seconds(t) + " is past the clip's length (" +
                                        Seconds(clip_.length) + ")");
             last = std::max(last, t);
             glm::vec3 v;
             if (!ReadValue(key[1], kp + "/1", track.property, v)) continue;
-            track.times.push_back(static_cast<float>(std::min<double>(t, clip_.length)));
-            if (track.property == TrackProperty::Rotation) {
-                glm::vec4 q = QuatToVec(QuatFromEuler(v));
-                if (!track.values.empty() && glm::dot(q, track.values.back()) < 0) q = -q;
-                track.values.push_back(q);
-            } else {
-                track.values.emplace_back(v, 0);
-            }
+            AddKey(track, t, v, clip_.length);
         }
-        if (track.interpolation == Interpolation::Smooth && !track.values.empty())
-            ComputeSlopes(track, clip_);
+        FinishTrack(track, clip_);
     }
 
     bool ReadValue(const Json& v, const std::string& at, TrackProperty property, glm::vec3& out) {
@@ -226,7 +240,7 @@ private:
                                "expected a number, got " + JsonKindName(v[c])),
                        false;
             const double d = v[c].get<double>();
-            if (!std::isfinite(d) || std::fabs(d) > 1e6)
+            if (!std::isfinite(d) || std::fabs(d) > MAX_KEY_VALUE)
                 return Problem(at + "/" + std::to_string(c), "number is not finite"), false;
             out[c] = static_cast<float>(d);
         }
@@ -265,6 +279,136 @@ void ParseClipTracks(const Json& clipJson, const std::string& file, const std::s
             }
         if (!twice) clip.tracks.push_back(std::move(track));
     }
+}
+
+namespace {
+
+// One track of a plain clip, or false where TrackReader or ParseClipTracks would report
+// something (or the text is not plain). `times` and `values` are scratch lists kept
+// across the clip's tracks.
+bool ReadPlainTrack(PlainJsonReader& r, const AnimClip& clip, std::vector<double>& times,
+                    std::vector<glm::vec3>& values, AnimTrack& track) {
+    bool path = false, property = false, interpolation = false, keys = false;
+    times.clear();
+    values.clear();
+    if (!r.Take('{')) return false;
+    do {
+        std::string_view key, text;
+        if (!r.String(key) || !r.Take(':')) return false;
+        if (key == "path" && !path) {
+            if (!r.String(text)) return false;
+            track.path = text;
+            path = true;
+        } else if (key == "property" && !property) {
+            if (!r.String(text)) return false;
+            if (text == "position")
+                track.property = TrackProperty::Position;
+            else if (text == "rotation")
+                track.property = TrackProperty::Rotation;
+            else if (text == "scale")
+                track.property = TrackProperty::Scale;
+            else
+                return false;
+            property = true;
+        } else if (key == "interpolation" && !interpolation) {
+            if (!r.String(text)) return false;
+            if (text == "step")
+                track.interpolation = Interpolation::Step;
+            else if (text == "linear")
+                track.interpolation = Interpolation::Linear;
+            else if (text == "smooth")
+                track.interpolation = Interpolation::Smooth;
+            else
+                return false;
+            interpolation = true;
+        } else if (key == "keys" && !keys) {
+            if (!r.Take('[')) return false;
+            double last = -1;
+            do {
+                double t;
+                if (!r.Take('[') || !r.Number(t) || !r.Take(',') || !r.Take('[')) return false;
+                if (t < 0 || t <= last || t > clip.length + KEY_TIME_SLACK) return false;
+                last = t;
+                glm::vec3 v;
+                for (int c = 0; c < 3; ++c) {
+                    double d;
+                    if ((c > 0 && !r.Take(',')) || !r.Number(d) || std::fabs(d) > MAX_KEY_VALUE)
+                        return false;
+                    v[c] = static_cast<float>(d);
+                }
+                if (!r.Take(']') || !r.Take(']')) return false;
+                times.push_back(t);
+                values.push_back(v);
+            } while (r.Take(','));
+            if (!r.Take(']')) return false;
+            keys = true;
+        } else {
+            return false;  // unknown, or given twice
+        }
+    } while (r.Take(','));
+    if (!r.Take('}') || !path || !property || !keys) return false;
+    for (const AnimTrack& other : clip.tracks)
+        if (other.path == track.path && other.property == track.property) return false;
+    track.times.reserve(times.size());
+    track.values.reserve(times.size());
+    for (size_t i = 0; i < times.size(); ++i) AddKey(track, times[i], values[i], clip.length);
+    FinishTrack(track, clip);
+    return true;
+}
+
+}  // namespace
+
+bool ReadPlainClip(std::string_view text, AnimClip& clip) {
+    PlainJsonReader r(text);
+    std::vector<double> times;
+    std::vector<glm::vec3> values;
+    auto readTracks = [&] {
+        if (!r.Take('[')) return false;
+        if (r.Take(']')) return true;
+        do {
+            AnimTrack track;
+            if (!ReadPlainTrack(r, clip, times, values, track)) return false;
+            clip.tracks.push_back(std::move(track));
+        } while (r.Take(','));
+        return r.Take(']');
+    };
+    bool named = false, timed = false, looped = false, tracked = false;
+    size_t later = std::string_view::npos;  // where the tracks begin, when read after the rest
+    if (!r.Take('{')) return false;
+    do {
+        std::string_view key;
+        if (!r.String(key) || !r.Take(':')) return false;
+        if (key == "name" && !named) {
+            std::string_view name;
+            if (!r.String(name) || name.empty()) return false;
+            clip.name = name;
+            named = true;
+        } else if (key == "length" && !timed) {
+            double length;
+            if (!r.Number(length) || !(length > 0)) return false;
+            clip.length = static_cast<float>(length);
+            timed = true;
+        } else if (key == "loop" && !looped) {
+            if (!r.Bool(clip.loop)) return false;
+            looped = true;
+        } else if (key == "tracks" && !tracked) {
+            // The keys need the length and the loop flag: tracks written before them (or
+            // with the flag left out) are read once the rest is known.
+            tracked = true;
+            if (timed && looped) {
+                if (!readTracks()) return false;
+            } else {
+                later = r.At();
+                if (!r.SkipList()) return false;
+            }
+        } else {
+            return false;  // unknown, or given twice
+        }
+    } while (r.Take(','));
+    if (!r.Take('}') || !r.AtEnd() || !named || !timed) return false;
+    if (later == std::string_view::npos) return true;
+    r.Seek(later);
+    return readTracks();
 }
 
 }  // namespace eng

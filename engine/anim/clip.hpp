@@ -17,6 +17,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/data/codec.hpp"
@@ -65,5 +66,11 @@ glm::vec4 SlerpShort(const glm::vec4& a, const glm::vec4& b, float t);
 // of the wrong size or not finite, and two tracks on one channel.
 void ParseClipTracks(const Json& clipJson, const std::string& file, const std::string& path,
                      AnimClip& clip, Problems& problems);
+
+// One clip of a controller's "clips" read straight from its text, when the text is plain
+// (see PlainJsonReader) and free of faults: true, and `clip` is what the controller's
+// reader and ParseClipTracks build from it, to the bit. False otherwise, with `clip` left
+// half-read: the caller then reads the text the full way, which reports any fault.
+bool ReadPlainClip(std::string_view text, AnimClip& clip);
 
 }  // namespace eng

@@ -203,6 +203,14 @@ public:
         }
         c_->clips.push_back(std::move(clip));
     }
+    // Item `i`'s text, when it is plain and free of faults; false, with nothing added,
+    // otherwise: Clip then reads it and reports what is wrong.
+    bool PlainClip(std::string_view text) {
+        AnimClip clip;
+        if (!ReadPlainClip(text, clip) || c_->FindClip(clip.name)) return false;
+        c_->clips.push_back(std::move(clip));
+        return true;
+    }
     // The controller, unless some problem was found.
     std::shared_ptr<AnimatorController> End(const Json& doc);
 
@@ -293,7 +301,8 @@ std::shared_ptr<AnimatorController> ControllerParser::End(const Json& doc) {
 
 // A controller loaded over several steps, a clip in each: the file is skimmed for where
 // its clips lie and the rest of it is read first, then each clip is read and built in a
-// step of its own, then the states and transitions. The controller and its problems are
+// step of its own (straight from its text when that is plain, which is most of the load's
+// time saved), then the states and transitions. The controller and its problems are
 // Parse's. A file of another shape, or one that does not read, is loaded at once as
 // before, so that its report is the same.
 class ControllerLoad : public AssetLoadSteps {
@@ -311,7 +320,10 @@ public:
                     return Start();
                 case Phase::Clips: {
                     const auto [begin, end] = spans_->items[next_];
-                    parser_->Clip(ReadJsonDocument(text_.substr(begin, end - begin)), next_);
+                    const std::string_view item =
+                        std::string_view(text_).substr(begin, end - begin);
+                    if (!parser_->PlainClip(item))
+                        parser_->Clip(ReadJsonDocument(std::string(item)), next_);
                     if (++next_ == spans_->items.size()) phase_ = Phase::End;
                     return false;
                 }

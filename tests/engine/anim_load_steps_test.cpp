@@ -12,17 +12,12 @@
 
 #include "engine/anim/animator.hpp"
 #include "engine/loop/world.hpp"
+#include "tests/engine/anim_compare.hpp"
 
 namespace fs = std::filesystem;
 using eng::AnimatorController;
 
 namespace {
-
-template <class T>
-bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
 
 // Every difference between two controllers, as text ("" when they are the same).
 std::string Differences(const eng::AnimatorController& a, const eng::AnimatorController& b) {
@@ -45,20 +40,8 @@ std::string Differences(const eng::AnimatorController& a, const eng::AnimatorCon
                "transition " + std::to_string(i));
     }
     differ(a.clips.size() == b.clips.size(), "clip count");
-    for (size_t c = 0; c < std::min(a.clips.size(), b.clips.size()); ++c) {
-        const eng::AnimClip &x = a.clips[c], &y = b.clips[c];
-        differ(x.name == y.name && x.loop == y.loop &&
-                   std::memcmp(&x.length, &y.length, sizeof(float)) == 0 &&
-                   x.tracks.size() == y.tracks.size(),
-               "clip " + x.name);
-        for (size_t t = 0; t < std::min(x.tracks.size(), y.tracks.size()); ++t) {
-            const eng::AnimTrack &p = x.tracks[t], &q = y.tracks[t];
-            differ(p.path == q.path && p.property == q.property &&
-                       p.interpolation == q.interpolation && SameBits(p.times, q.times) &&
-                       SameBits(p.values, q.values) && SameBits(p.slopes, q.slopes),
-                   "clip " + x.name + " track " + p.path);
-        }
-    }
+    for (size_t c = 0; c < std::min(a.clips.size(), b.clips.size()); ++c)
+        out += anim_compare::ClipDifferences(a.clips[c], b.clips[c]);
     return out;
 }
 
