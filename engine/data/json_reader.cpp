@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/data/plain_json.hpp"
+
 namespace eng {
 namespace {
 
@@ -220,7 +222,83 @@ std::optional<JsonListSpans> FindTopLevelList(std::string_view text, std::string
     return found;
 }
 
+namespace {
+
+constexpr size_t MAX_PLAIN_DEPTH = 512;  // deeper text is left to the stock reader
+
+bool ReadPlain(std::string_view text, DocumentBuilder& b) {
+    PlainJsonReader r(text);
+    std::string closers;  // what each open object or list waits for
+    std::string s;        // the builder takes strings from a string it may move from
+    auto key = [&] {
+        std::string_view k;
+        if (!r.String(k) || !r.Take(':')) return false;
+        s.assign(k);
+        return b.key(s);
+    };
+    auto scalar = [&] {
+        switch (r.Peek()) {
+            case '"': {
+                std::string_view v;
+                if (!r.String(v)) return false;
+                s.assign(v);
+                return b.string(s);
+            }
+            case 't':
+            case 'f': {
+                bool v;
+                return r.Bool(v) && b.boolean(v);
+            }
+            case 'n':
+                return r.Null() && b.null();
+            default: {
+                PlainNumber n;
+                if (!r.Number(n)) return false;
+                if (!n.integer) return b.number_float(n.value, s);
+                if (!n.negative) return b.number_unsigned(n.magnitude);
+                return b.number_integer(-static_cast<Json::number_integer_t>(n.magnitude));
+            }
+        }
+    };
+    for (;;) {
+        // A value; an object or a list opens here and its first item comes next.
+        if (r.Take('{') || r.Take('[')) {
+            const bool object = text[r.At() - 1] == '{';
+            object ? b.start_object(0) : b.start_array(0);
+            if (!r.Take(object ? '}' : ']')) {
+                if (closers.size() == MAX_PLAIN_DEPTH) return false;
+                closers.push_back(object ? '}' : ']');
+                if (object && !key()) return false;
+                continue;
+            }
+            object ? b.end_object() : b.end_array();
+        } else if (!scalar()) {
+            return false;
+        }
+        // After a value: the next item, or the end of what encloses it.
+        for (;;) {
+            if (closers.empty()) return r.AtEnd();
+            if (r.Take(',')) {
+                if (closers.back() == '}' && !key()) return false;
+                break;
+            }
+            if (!r.Take(closers.back())) return false;
+            closers.back() == '}' ? b.end_object() : b.end_array();
+            closers.pop_back();
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<Json> ReadPlainJsonDocument(std::string_view text) {
+    DocumentBuilder builder;
+    if (!ReadPlain(text, builder)) return std::nullopt;
+    return builder.Take();
+}
+
 Json ReadJsonDocument(const std::string& text) {
+    if (auto plain = ReadPlainJsonDocument(text)) return std::move(*plain);
     DocumentBuilder builder;
     Json::sax_parse(text, &builder);
     return builder.Take();

@@ -4,7 +4,8 @@
 // size, where the stock reader grows each object a member at a time and copies every key
 // it has read so far on each growth. The document is the same: members in file order, a
 // repeated key keeps its first place and its last value, and bad text throws the same
-// exception, with the same message, that Json::parse would.
+// exception, with the same message, that Json::parse would. Text written plainly (most of
+// the game's) does not even go through the stock lexer: see ReadPlainJsonDocument.
 #pragma once
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@
 namespace eng {
 
 Json ReadJsonDocument(const std::string& text);
+// The document of text written plainly (see PlainJsonReader), read without the stock
+// lexer, which is most of the time of reading a big prefab: nothing where the text is not
+// plain, or not JSON, and ReadJsonDocument then reads it the stock way, or throws its
+// exception for it.
+std::optional<Json> ReadPlainJsonDocument(std::string_view text);
 
 // Where the list under `key` of a top-level object lies in the text, so that its items can
 // be read one at a time: `list` is the list's [begin, end) (brackets included), `items`

@@ -1,6 +1,9 @@
 #include "engine/data/plain_json.hpp"
 
+#include <clocale>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace eng {
 namespace {
@@ -13,6 +16,19 @@ constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
 constexpr int MAX_POW10 = 22;
 constexpr int MAX_INTEGER_DIGITS = 18;  // below 2^63 and 2^64: the full reader keeps them
 constexpr int MAX_DECIMAL_DIGITS = 15;  // below 2^53: a double holds them exactly
+
+// The full reader's way with a decimal beyond the exact products: strtod on the token,
+// its point made the C library's; a value out of range is its error.
+bool Strtod(std::string_view token, double& out) {
+    char buf[64];
+    if (token.size() >= sizeof buf) return false;
+    const char point = *std::localeconv()->decimal_point;
+    for (size_t i = 0; i < token.size(); ++i) buf[i] = token[i] == '.' ? point : token[i];
+    buf[token.size()] = '\0';
+    char* end = nullptr;
+    out = std::strtod(buf, &end);
+    return end == buf + token.size() && std::isfinite(out);
+}
 
 }  // namespace
 
@@ -31,7 +47,7 @@ bool PlainJsonReader::String(std::string_view& out) {
     return false;
 }
 
-bool PlainJsonReader::Number(double& out) {
+bool PlainJsonReader::Number(PlainNumber& out) {
     Space();
     const size_t n = t_.size();
     size_t i = at_;
@@ -41,17 +57,15 @@ bool PlainJsonReader::Number(double& out) {
     uint64_t digits = 0;
     int significant = 0, exponent = 0;
     auto add = [&](char c) {
-        if (significant == 0 && c == '0') return true;  // a leading zero
-        if (++significant > MAX_INTEGER_DIGITS) return false;
-        digits = digits * 10 + static_cast<uint64_t>(c - '0');
-        return true;
+        if (significant == 0 && c == '0') return;  // a leading zero
+        if (++significant <= MAX_INTEGER_DIGITS)
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
     };
     if (t_[i] == '0') {
         ++i;
         if (i < n && Digit(t_[i])) return false;  // not JSON
     } else {
-        for (; i < n && Digit(t_[i]); ++i)
-            if (!add(t_[i])) return false;
+        for (; i < n && Digit(t_[i]); ++i) add(t_[i]);
     }
     bool decimal = false;
     if (i < n && t_[i] == '.') {
@@ -59,7 +73,7 @@ bool PlainJsonReader::Number(double& out) {
         ++i;
         if (i >= n || !Digit(t_[i])) return false;
         for (; i < n && Digit(t_[i]); ++i) {
-            if (!add(t_[i])) return false;
+            add(t_[i]);
             --exponent;
         }
     }
@@ -76,25 +90,25 @@ bool PlainJsonReader::Number(double& out) {
         }
         exponent += down ? -e : e;
     }
-    double v;
+    if (!decimal && significant > MAX_INTEGER_DIGITS) return false;  // a double, or an error
+    out.integer = !decimal;
+    out.negative = negative;
+    out.magnitude = digits;
     if (!decimal) {
         // The full reader keeps an integer as one and widens it when asked for a double.
-        v = negative ? static_cast<double>(-static_cast<int64_t>(digits))
-                     : static_cast<double>(digits);
-    } else {
-        if (significant > MAX_DECIMAL_DIGITS) return false;
+        out.value = negative ? static_cast<double>(-static_cast<int64_t>(digits))
+                             : static_cast<double>(digits);
+    } else if (significant <= MAX_DECIMAL_DIGITS && exponent >= -MAX_POW10 &&
+               exponent <= MAX_POW10) {
         // Both factors exact, so the one rounding gives the nearest double, as strtod does.
-        if (digits == 0)
-            v = 0;
-        else if (exponent >= 0 && exponent <= MAX_POW10)
-            v = static_cast<double>(digits) * POW10[exponent];
-        else if (exponent < 0 && exponent >= -MAX_POW10)
-            v = static_cast<double>(digits) / POW10[-exponent];
-        else
-            return false;
-        if (negative) v = -v;
+        double v = static_cast<double>(digits);
+        if (digits != 0) v = exponent >= 0 ? v * POW10[exponent] : v / POW10[-exponent];
+        out.value = negative ? -v : v;
+    } else if (digits == 0) {
+        out.value = negative ? -0.0 : 0.0;
+    } else if (!Strtod(t_.substr(at_, i - at_), out.value)) {
+        return false;
     }
-    out = v;
     at_ = i;
     return true;
 }
@@ -111,6 +125,13 @@ bool PlainJsonReader::Bool(bool& out) {
         }
     }
     return false;
+}
+
+bool PlainJsonReader::Null() {
+    Space();
+    if (t_.substr(at_, 4) != "null") return false;
+    at_ += 4;
+    return true;
 }
 
 bool PlainJsonReader::SkipList() {

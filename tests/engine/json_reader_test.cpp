@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "engine/resources/content.hpp"
 
 namespace {
 
@@ -77,6 +80,45 @@ TEST(JsonReader, ReadsExactlyWhatTheStockReaderReads) {
     // What the cases are there for: the repeated key, the overflow.
     EXPECT_EQ(Outcome(eng::ReadJsonDocument, cases[1]), R"(ok {same:{x:null,},other:true,})");
     EXPECT_EQ(Outcome(eng::ReadJsonDocument, "[1e400]").rfind("out_of_range", 0), 0u);
+}
+
+// Most of the game's text is read by the plain reader, which the table above hardly
+// reaches; damaged copies of it must still come out as the stock reader has them, read or
+// refused with the same message.
+TEST(JsonReader, TheGamesFilesReadPlainAndDamagedCopiesAsTheStockReaderReadsThem) {
+    eng::ContentStore content;
+    content.AddRoot(eng::ContentStore::DefaultRoot());
+    auto stock = [](const std::string& t) { return eng::Json::parse(t); };
+    std::vector<std::string> files;
+    for (const char* rel : {"prefabs/player.json", "anim/character.json", "scenes/Level 1.json",
+                            "prefabs/track/wall.json", "prefabs/track/bomb.json"}) {
+        const auto text = content.ReadText(rel);
+        ASSERT_TRUE(text) << rel;
+        const auto plain = eng::ReadPlainJsonDocument(*text);
+        ASSERT_TRUE(plain) << rel;
+        EXPECT_EQ("ok " + Shape(*plain), Outcome(stock, *text)) << rel;
+        if (text->size() < 8000) files.push_back(*text);
+    }
+    std::mt19937 rng(1617);
+    const std::string bytes = "0123456789.-+eE,:[]{}\" \\tnulx\x7f\xc3";
+    int readPlain = 0;
+    for (int n = 0; n < 1500; ++n) {
+        std::string t = files[rng() % files.size()];
+        const size_t at = rng() % t.size();
+        switch (rng() % 3) {
+            case 0:
+                t[at] = bytes[rng() % bytes.size()];
+                break;
+            case 1:
+                t.erase(at, 1);
+                break;
+            default:
+                t.insert(at, 1, t[at]);
+        }
+        readPlain += eng::ReadPlainJsonDocument(t).has_value();
+        ASSERT_EQ(Outcome(eng::ReadJsonDocument, t), Outcome(stock, t)) << t;
+    }
+    EXPECT_GT(readPlain, 300);  // the comparison above reached the plain reader
 }
 
 TEST(JsonReader, DeepNestingIsReadWithoutRecursion) {

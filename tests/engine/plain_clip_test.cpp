@@ -22,7 +22,7 @@ namespace {
 bool FullRead(const std::string& text, eng::AnimClip& out, std::string& why) {
     eng::Json item;
     try {
-        item = eng::ReadJsonDocument(text);
+        item = eng::Json::parse(text);  // the stock reader
     } catch (const eng::Json::exception& e) {
         why = e.what();
         return false;
@@ -56,7 +56,7 @@ TEST(PlainJsonNumbers, EveryNumberItReadsIsTheFullReadersDoubleToTheBit) {
             s += static_cast<char>('0' + (d == 0 && point > 1 ? pick(1, 9) : pick(0, 9)));
         }
         if (pick(0, 4) == 0) s += (pick(0, 1) ? "e" : "E") + std::to_string(pick(-30, 30));
-        const double full = eng::ReadJsonDocument(s).get<double>();
+        const double full = eng::Json::parse(s).get<double>();
         double plain = 0;
         eng::PlainJsonReader r(s);
         if (!r.Number(plain)) continue;
@@ -80,20 +80,24 @@ TEST(PlainJsonNumbers, EveryNumberItReadsIsTheFullReadersDoubleToTheBit) {
                           {"123456789012345", true},
                           {"0.123456789012345", true},
                           {"1234567890123456", true},
-                          {"0.1234567890123456", false},
+                          {"0.1234567890123456", true},
                           {"999999999999999999", true},
                           {"9999999999999999999", false},
                           {"1e22", true},
-                          {"1e23", false},
+                          {"1e23", true},
                           {"5e-22", true},
-                          {"5e-23", false},
+                          {"5e-23", true},
                           {"0.000001", true},
-                          {"1E+2", true}}) {
+                          {"1E+2", true},
+                          {"1e-400", true},
+                          {"1e400", false},
+                          {"-1e309", false},
+                          {"1e99999", false}}) {
         double plain = 0;
         eng::PlainJsonReader r(c.text);
         ASSERT_EQ(r.Number(plain), c.plain) << c.text;
         if (!c.plain) continue;
-        const double full = eng::ReadJsonDocument(c.text).get<double>();
+        const double full = eng::Json::parse(c.text).get<double>();
         EXPECT_EQ(std::memcmp(&plain, &full, sizeof(double)), 0) << c.text;
     }
     // Not JSON numbers at all: declined, so the full reader reports them.
@@ -148,6 +152,8 @@ TEST(PlainClip, ReadsWhatTheFullReaderBuildsOrDeclinesAndLeavesTheReportToIt) {
               track(arm + R"("keys": [[-0.0, [-0, -0.0, 1E2]], [2.5e-1, [0.000125, 1e6, -1e6]]])") +
               "]"),
          true, true},
+        {"a number of 16 significant digits",
+         clip(R"("name": "Run", "length": 0.6000000000000001)"), true, true},
         {"every kind of whitespace", "\t{\r\n \"name\" :\"Run\" ,\n\"length\"\t: 1 }\n", true,
          true},
         // Sound, but not plain: the full reader reads them.
@@ -158,8 +164,6 @@ TEST(PlainClip, ReadsWhatTheFullReaderBuildsOrDeclinesAndLeavesTheReportToIt) {
          false, true},
         {"a name that is not ASCII", clip("\"name\": \"Zw\xc3\xb6lf\", \"length\": 1"), false,
          true},
-        {"a number of 16 significant digits",
-         clip(R"("name": "Run", "length": 0.1000000000000001)"), false, true},
         {"a key given twice", clip(R"("name": "Run", "length": 1, "length": 2)"), false, true},
         // Faults: declined, and the full reader reports them.
         {"a key past the length",
