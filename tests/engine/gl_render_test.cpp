@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/data/builder.hpp"
 #include "engine/input/input.hpp"
@@ -329,22 +330,40 @@ TEST_F(GlContext, SortsTransparentObjectsBackToFront) {
 }
 
 // A caster above a floor darkens the floor under it; one whose centre is off the floor,
-// or one below it, casts nothing.
+// or one below it, casts nothing. Among floors one after another along the track, the
+// blob lies on the highest one under the caster, however long the floors before it are.
 TEST_F(GlContext, BlobShadowsLieOnTheFloorUnderTheirCasters) {
     const int S = 64;
     Target target(S, S);
     ASSERT_TRUE(target.Complete());
+    struct Floor {
+        glm::vec3 position, scale;
+    };
+    const Floor plain{{0, 0, 0}, {10, 1, 10}};
     struct Case {
         const char* name;
         glm::vec3 caster;
         glm::vec3 probe;  // a floor point inside the blob's reach
         bool shadow;
+        std::vector<Floor> floors;  // in the order they are made
     };
     const Case cases[] = {
-        {"above the floor", {0, 1.5f, 0}, {0, 0, 0}, true},
-        {"above the floor, by its edge", {4.7f, 1.5f, 0}, {4.6f, 0, 0}, true},
-        {"centre past the floor's edge", {5.2f, 1.5f, 0}, {4.6f, 0, 0}, false},
-        {"under the floor", {0, -2, 0}, {0, 0, 0}, false},
+        {"above the floor", {0, 1.5f, 0}, {0, 0, 0}, true, {plain}},
+        {"above the floor, by its edge", {4.7f, 1.5f, 0}, {4.6f, 0, 0}, true, {plain}},
+        {"centre past the floor's edge", {5.2f, 1.5f, 0}, {4.6f, 0, 0}, false, {plain}},
+        {"under the floor", {0, -2, 0}, {0, 0, 0}, false, {plain}},
+        // The long floor starts well before the short ones, which start before the caster.
+        {"on a long floor, short ones lower down along it",
+         {0, 1.5f, 0},
+         {0, 0, 0},
+         true,
+         {{{0, -1, -16}, {10, 1, 4}}, {{0, 0, 0}, {10, 1, 60}}, {{0, -1, -8}, {10, 1, 4}}}},
+        // Below the raised one the blob would be hidden: it must lie on the top one.
+        {"on the higher of two floors",
+         {0, 2, 0},
+         {0, 0.6f, 0},
+         true,
+         {{{0, 0.6f, 0}, {8, 1, 8}}, {{0, 0, 0}, {10, 1, 40}}}},
     };
     for (const auto& c : cases) {
         eng::World world;
@@ -353,11 +372,14 @@ TEST_F(GlContext, BlobShadowsLieOnTheFloorUnderTheirCasters) {
         camObject->GetTransform().SetPosition(c.probe + glm::vec3(0, 6, -8));
         camObject->GetTransform().LookAt(c.probe);
         auto* cam = camObject->AddComponent<eng::Camera>();
-        auto* floor = world.CreateObject("Floor");
-        floor->GetTransform().SetLocalScale({10, 1, 10});
-        auto* fr = floor->AddComponent<eng::MeshRenderer>();
-        fr->mesh = eng::Primitive::Plane;
-        fr->material.shader = "unlit";
+        for (const Floor& fl : c.floors) {
+            auto* floor = world.CreateObject("Floor");
+            floor->GetTransform().SetPosition(fl.position);
+            floor->GetTransform().SetLocalScale(fl.scale);
+            auto* fr = floor->AddComponent<eng::MeshRenderer>();
+            fr->mesh = eng::Primitive::Plane;
+            fr->material.shader = "unlit";
+        }
         auto* caster = world.CreateObject("Caster");
         caster->GetTransform().SetPosition(c.caster);
         auto* cr = caster->AddComponent<eng::MeshRenderer>();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/log/log.hpp"
@@ -19,18 +20,20 @@ const char* PROGRAM_NAMES[] = {"lit", "dissolve", "unlit", "sky", "particles", "
 
 glm::vec3 Rgb(const glm::vec4& c) { return glm::vec3(c); }
 
-// World-space bounds of a mesh's box under a transform.
+// World-space bounds of a mesh's box under a transform: the box's centre moved, and on
+// each world axis as far as the transformed half extents reach along it (the same box
+// as the eight corners' bounds, for a third of the work).
 void WorldBounds(const glm::mat4& m, glm::vec3 lo, glm::vec3 hi, glm::vec3& outMin,
                  glm::vec3& outMax) {
-    outMin = glm::vec3(1e30f);
-    outMax = glm::vec3(-1e30f);
-    for (int i = 0; i < 8; ++i) {
-        glm::vec3 c((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-        glm::vec3 w = glm::vec3(m * glm::vec4(c, 1));
-        outMin = glm::min(outMin, w);
-        outMax = glm::max(outMax, w);
-    }
+    const glm::vec3 centre = glm::vec3(m * glm::vec4((lo + hi) * 0.5f, 1));
+    const glm::vec3 half = (hi - lo) * 0.5f;
+    const glm::vec3 reach = glm::abs(glm::vec3(m[0])) * half.x +
+                            glm::abs(glm::vec3(m[1])) * half.y + glm::abs(glm::vec3(m[2])) * half.z;
+    outMin = centre - reach;
+    outMax = centre + reach;
 }
+
+bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The six planes of a view-projection, normalised, pointing inwards.
 std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& vp) {
@@ -141,7 +144,12 @@ bool GlRenderBackend::FinishPrograms(bool wait) {
 }
 
 GLint GlRenderBackend::Uniform(Program p, const char* name) const {
-    return glGetUniformLocation(programs_[static_cast<size_t>(p)], name);
+    auto& known = uniforms_[static_cast<size_t>(p)];
+    for (const auto& u : known)
+        if (std::strcmp(u.name, name) == 0) return u.location;
+    const GLint location = glGetUniformLocation(programs_[static_cast<size_t>(p)], name);
+    known.push_back({name, location});
+    return location;
 }
 
 void GlRenderBackend::BuildMeshes(Primitive p) {
@@ -329,18 +337,16 @@ void GlRenderBackend::Collect(World& world, Frame& f) {
         float amount = dissolve ? mat.GetFloat(dissolveId_) : 0;
         if (dissolve && amount >= 1) continue;  // gone
         bool transparent = mat.Transparent();
-        if (r->castShadow && !transparent) {
+        const bool caster = r->castShadow && !transparent;
+        const bool flat =
+            !transparent && (primitive == Primitive::Plane || primitive == Primitive::Box);
+        if (caster || flat) {
             const MeshData& data = PrimitiveMesh(primitive);
             Frame::Box b;
             WorldBounds(model, data.boundsMin, data.boundsMax, b.min, b.max);
-            f.casters.push_back(b);
-        }
-        if (!transparent && (r->mesh == Primitive::Plane || r->mesh == Primitive::Box)) {
-            const MeshData& data = PrimitiveMesh(r->mesh);
-            Frame::Box b;
-            WorldBounds(model, data.boundsMin, data.boundsMax, b.min, b.max);
-            glm::vec3 e = b.max - b.min;
-            if (e.y < 0.35f * std::min(e.x, e.z)) f.floors.push_back(b);
+            if (caster) f.casters.push_back(b);
+            const glm::vec3 e = b.max - b.min;
+            if (flat && e.y < 0.35f * std::min(e.x, e.z)) f.floors.push_back(b);
         }
         if (!SphereVisible(f.planes, centre, mesh.radius * scale)) continue;
 
@@ -437,11 +443,36 @@ size_t GlRenderBackend::Stream(StreamBuffer& b, const void* data, size_t bytes) 
 
 void GlRenderBackend::CollectShadows(Frame& f) {
     shadows_.clear();
+    // The floors in order of where they start along z, the way the track runs, so that
+    // a caster looks only at the few whose z range can hold it. A floor without finite
+    // bounds (a broken transform) holds nothing, and must stay out of the sort (NaN keys
+    // leave it undefined).
+    auto& floors = f.floors;
+    floors.erase(
+        std::remove_if(floors.begin(), floors.end(),
+                       [](const Frame::Box& b) { return !Finite(b.min) || !Finite(b.max); }),
+        floors.end());
+    std::sort(floors.begin(), floors.end(),
+              [](const Frame::Box& a, const Frame::Box& b) { return a.min.z < b.min.z; });
+    float longest = 0;
+    for (const auto& fl : floors) longest = std::max(longest, fl.max.z - fl.min.z);
     for (const auto& c : f.casters) {
         glm::vec3 centre = (c.min + c.max) * 0.5f;
-        // The highest floor under the caster that its bottom is not below.
+        if (!Finite(c.min) || !Finite(c.max)) continue;
+        // A floor that holds the centre starts at or before it, and no longer before it
+        // than the longest floor is long (with room for the rounding of the lengths).
+        const float before = longest + 1e-5f * (std::fabs(centre.z) + longest);
+        const auto last =
+            std::upper_bound(floors.begin(), floors.end(), centre.z,
+                             [](float z, const Frame::Box& b) { return z < b.min.z; });
+        const auto first =
+            std::lower_bound(floors.begin(), last, centre.z - before,
+                             [](const Frame::Box& b, float z) { return b.min.z < z; });
+        // The highest floor under the caster that its bottom is not below (floors at the
+        // same height put the blob at the same place, whichever is taken).
         const Frame::Box* floor = nullptr;
-        for (const auto& fl : f.floors) {
+        for (auto it = first; it != last; ++it) {
+            const Frame::Box& fl = *it;
             if (centre.x < fl.min.x || centre.x > fl.max.x || centre.z < fl.min.z ||
                 centre.z > fl.max.z)
                 continue;

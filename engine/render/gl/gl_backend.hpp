@@ -89,7 +89,7 @@ private:
                  const Frame& f) const;
     void BuildSharedBuffers();
     void BuildAtlas(const std::string& fontPath);
-    GLint Uniform(Program p, const char* name) const;
+    GLint Uniform(Program p, const char* name) const;  // name: a string literal (kept)
 
     void Collect(World& world, Frame& f);
     void CollectShadows(Frame& f);
@@ -114,6 +114,13 @@ private:
                  glm::vec2 edge = {0.5f, 0});
 
     std::array<GLuint, PROGRAM_COUNT> programs_{};
+    // Uniform locations asked of the driver once per program and name: each ask is a
+    // string search in the driver, and a frame sets some forty uniforms.
+    struct UniformLocation {
+        const char* name;
+        GLint location;
+    };
+    mutable std::array<std::vector<UniformLocation>, PROGRAM_COUNT> uniforms_;
     std::vector<PendingProgram> pending_;  // programs the driver is still building
     std::string fontPath_;
     int buildStep_ = 0;
