@@ -75,6 +75,11 @@ const shot = (engine, name) =>
 
 function engineTests(name, engine) {
   let browser, started;
+  // A test of a page, run once more in an engine whose own fault it met (lib/webkit.js).
+  const pageTest = (title, ...rest) => {
+    const fn = rest.pop();
+    return test(title, ...rest, engine.retryingEngineFault ? engine.retryingEngineFault(title, fn) : fn);
+  };
   before(async () => {
     started = Date.now();
     browser = await engine.start();
@@ -94,7 +99,7 @@ function engineTests(name, engine) {
   const PHONE_VIEW = PHONE_OF[name];
   const start = (page, x, y) => (page.touch ? page.tap(x, y) : page.click(x, y));
 
-  test("phone: draws; a tap starts the level and sound; swipes or keys steer; a hidden page rests", async () => {
+  pageTest("phone: draws; a tap starts the level and sound; swipes or keys steer; a hidden page rests", async () => {
     const { page, watch } = await openPage(PHONE_VIEW);
     try {
       await watch.waitFor("state", { state: "Waiting" });
@@ -180,7 +185,7 @@ function engineTests(name, engine) {
     }
   });
 
-  test("the bot reaches the finish; a reload keeps the level and the coins; an installed game asks to keep them", async () => {
+  pageTest("the bot reaches the finish; a reload keeps the level and the coins; an installed game asks to keep them", async () => {
     // Played as an installed app, which asks once to keep its storage where the engine
     // lets a page ask.
     const { page, watch } = await openPage(name === "chromium" ? SMALL_PHONE : PHONE_VIEW, "?trace=1&bot=1&outcome=love&standalone=1");
@@ -220,7 +225,7 @@ function engineTests(name, engine) {
     { fault: "full", warning: /Could not store settings: the browser's storage is full/ },
   ];
   for (const { fault, warning } of STORAGE_FAULTS) {
-    test(`with storage ${fault} the game still plays, from memory, with one warning`, async () => {
+    pageTest(`with storage ${fault} the game still plays, from memory, with one warning`, async () => {
       const { page, watch } = await openPage(PHONE_VIEW, `?trace=1&fault=${fault}`);
       try {
         await watch.waitFor("popup", { popup: "WaitingPopup", action: "opened" });
@@ -247,7 +252,7 @@ function engineTests(name, engine) {
 
   // A stored document that cannot be read (torn by a crash, or not ours) is kept under a
   // key of its own, never removed unkept: the game starts afresh and says where it went.
-  test("an unreadable stored document is kept under another key and the game starts afresh", async () => {
+  pageTest("an unreadable stored document is kept under another key and the game starts afresh", async () => {
     const torn = '{"version":1,"ints":{"CurrentLevel":4,"Money":';
     const { page, watch } = await openPage(PHONE_VIEW, `?trace=1&stored=${encodeURIComponent(torn)}`);
     try {
@@ -268,7 +273,7 @@ function engineTests(name, engine) {
     }
   });
 
-  test("the graphics context is rebuilt after the browser takes it away", async () => {
+  pageTest("the graphics context is rebuilt after the browser takes it away", async () => {
     const { page, watch } = await openPage(PHONE_VIEW);
     try {
       await watch.waitFor("state", { state: "Waiting" });
@@ -293,7 +298,7 @@ function engineTests(name, engine) {
   });
 
   // The keyboard on a computer. WebKit's phone view above already played by keyboard.
-  test("computer: a portrait column; a click starts, the arrow keys steer and never scroll the page", { skip: !PHONE_VIEW.hasTouch && "the phone view played by keyboard already" }, async () => {
+  pageTest("computer: a portrait column; a click starts, the arrow keys steer and never scroll the page", { skip: !PHONE_VIEW.hasTouch && "the phone view played by keyboard already" }, async () => {
     const { page, watch } = await openPage(COMPUTER);
     try {
       await watch.waitFor("popup", { popup: "WaitingPopup", action: "opened" });

@@ -186,8 +186,37 @@ async function fitViewport(driver, width, height) {
   }
 }
 
+// WebKitGTK's JavaScriptCore (Linux, x86-64) now and then traps in WebAssembly with
+// "RuntimeError: Out of bounds memory access" at a random place of code that is right: the
+// same module never traps in Chromium or Firefox, the trap moves between unrelated functions
+// from run to run (the song's synthesis, the renderer, a matrix inverse), it comes with the
+// emulated exceptions as with the native ones, and a build that checks every load and store
+// ran the same tests without one. It is that engine's fault (the same trap is reported
+// upstream against its Linux port), and it comes about once in 10 to 30 runs of a page under load.
+// A test that fails on exactly that trap runs once more on a fresh page, and says so; any
+// other failure, or the trap twice, fails the test.
+const ENGINE_FAULT = /RuntimeError: Out of bounds memory access/;
+
+function isEngineFault(e) {
+  const text = `${(e && e.message) || e} ${e && e.actual !== undefined ? JSON.stringify(e.actual) : ""}`;
+  return ENGINE_FAULT.test(text);
+}
+
+function retryingEngineFault(title, fn) {
+  return async (...args) => {
+    try {
+      return await fn(...args);
+    } catch (e) {
+      if (!isEngineFault(e)) throw e;
+      console.log(`# webkit: "${title}" met JavaScriptCore's WebAssembly trap (${String(e.message).split("\n")[0]}); it runs once more`);
+      return await fn(...args);
+    }
+  };
+}
+
 const engine = {
   name: "webkit",
+  retryingEngineFault,
   missing() {
     return findDriver() ? null : "WebKitWebDriver or its MiniBrowser is not installed (Debian package webkit2gtk-driver)";
   },
