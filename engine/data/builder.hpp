@@ -50,7 +50,7 @@ struct BuildResult {
         std::vector<T*> out;
         for (auto& o : objects)
             for (auto& c : o->Components())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
         return out;
     }
 };
