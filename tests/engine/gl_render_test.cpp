@@ -358,6 +358,12 @@ TEST_F(GlContext, BlobShadowsLieOnTheFloorUnderTheirCasters) {
          {0, 0, 0},
          true,
          {{{0, -1, -16}, {10, 1, 4}}, {{0, 0, 0}, {10, 1, 60}}, {{0, -1, -8}, {10, 1, 4}}}},
+        // Its far end lies along the track from where it starts: the caster by that end.
+        {"by the far end of a long floor",
+         {0, 1.5f, 29},
+         {0, 0, 29},
+         true,
+         {{{0, 0, 0}, {10, 1, 60}}}},
         // Below the raised one the blob would be hidden: it must lie on the top one.
         {"on the higher of two floors",
          {0, 2, 0},

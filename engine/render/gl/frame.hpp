@@ -30,6 +30,9 @@ struct GlRenderBackend::Frame {
         glm::vec3 min, max;
     };
     std::vector<Box> casters, floors;
+    // The floors by slice of the track: slice s lists sliceFloors[sliceStart[s] ..
+    // sliceStart[s + 1]), indices into floors.
+    std::vector<size_t> sliceStart, sliceFill, sliceFloors;
     struct Draw {
         Program program;
         int mesh;

@@ -441,38 +441,55 @@ size_t GlRenderBackend::Stream(StreamBuffer& b, const void* data, size_t bytes) 
     return at;
 }
 
+// The floors are listed by slices of the track along z, each in every slice its z range
+// touches, so that a caster looks only at the floors of its own slice: the pairing grows
+// with what is near, not with the length of the track or of its longest floor.
 void GlRenderBackend::CollectShadows(Frame& f) {
     shadows_.clear();
-    // The floors in order of where they start along z, the way the track runs, so that
-    // a caster looks only at the few whose z range can hold it. A floor without finite
-    // bounds (a broken transform) holds nothing, and must stay out of the sort (NaN keys
-    // leave it undefined).
+    // A floor without finite bounds (a broken transform) holds nothing.
     auto& floors = f.floors;
     floors.erase(
         std::remove_if(floors.begin(), floors.end(),
                        [](const Frame::Box& b) { return !Finite(b.min) || !Finite(b.max); }),
         floors.end());
-    std::sort(floors.begin(), floors.end(),
-              [](const Frame::Box& a, const Frame::Box& b) { return a.min.z < b.min.z; });
-    float longest = 0;
-    for (const auto& fl : floors) longest = std::max(longest, fl.max.z - fl.min.z);
+    if (floors.empty() || f.casters.empty()) return;
+    float lo = floors[0].min.z, hi = floors[0].max.z;
+    for (const auto& fl : floors) {
+        lo = std::min(lo, fl.min.z);
+        hi = std::max(hi, fl.max.z);
+    }
+    constexpr float SLICE = 16;  // metres of track
+    constexpr int MAX_SLICES = 1024;
+    const int slices =
+        static_cast<int>(std::clamp(std::ceil((hi - lo) / SLICE), 1.0f, float(MAX_SLICES)));
+    float width = (hi - lo) / static_cast<float>(slices);
+    if (!(width > 0)) width = 1;
+    // Monotonic in z, so a floor's slices run from its start's to its end's.
+    auto sliceOf = [&](float z) {
+        const float at = (z - lo) / width;
+        if (!(at > 0)) return 0;  // NaN too, from an infinite span
+        return at >= static_cast<float>(slices - 1) ? slices - 1 : static_cast<int>(at);
+    };
+    auto& start = f.sliceStart;
+    start.assign(static_cast<size_t>(slices) + 1, 0);
+    for (const auto& fl : floors)
+        for (int s = sliceOf(fl.min.z), e = sliceOf(fl.max.z); s <= e; ++s)
+            ++start[static_cast<size_t>(s) + 1];
+    for (size_t s = 0; s < static_cast<size_t>(slices); ++s) start[s + 1] += start[s];
+    auto& next = f.sliceFill;
+    next.assign(start.begin(), start.end() - 1);
+    f.sliceFloors.resize(start.back());
+    for (size_t i = 0; i < floors.size(); ++i)
+        for (int s = sliceOf(floors[i].min.z), e = sliceOf(floors[i].max.z); s <= e; ++s)
+            f.sliceFloors[next[static_cast<size_t>(s)]++] = i;
     for (const auto& c : f.casters) {
         glm::vec3 centre = (c.min + c.max) * 0.5f;
         if (!Finite(c.min) || !Finite(c.max)) continue;
-        // A floor that holds the centre starts at or before it, and no longer before it
-        // than the longest floor is long (with room for the rounding of the lengths).
-        const float before = longest + 1e-5f * (std::fabs(centre.z) + longest);
-        const auto last =
-            std::upper_bound(floors.begin(), floors.end(), centre.z,
-                             [](float z, const Frame::Box& b) { return z < b.min.z; });
-        const auto first =
-            std::lower_bound(floors.begin(), last, centre.z - before,
-                             [](const Frame::Box& b, float z) { return b.min.z < z; });
-        // The highest floor under the caster that its bottom is not below (floors at the
-        // same height put the blob at the same place, whichever is taken).
+        const auto slice = static_cast<size_t>(sliceOf(centre.z));
+        // The highest floor under the caster that its bottom is not below.
         const Frame::Box* floor = nullptr;
-        for (auto it = first; it != last; ++it) {
-            const Frame::Box& fl = *it;
+        for (size_t at = start[slice]; at < start[slice + 1]; ++at) {
+            const Frame::Box& fl = floors[f.sliceFloors[at]];
             if (centre.x < fl.min.x || centre.x > fl.max.x || centre.z < fl.min.z ||
                 centre.z > fl.max.z)
                 continue;
