@@ -21,12 +21,14 @@ bool BootSteps::BeginScene() {
         return false;
     }
     scene_ = start;
-    return world_.Scenes().BeginLoadInSteps(start);
+    // Nothing runs between two boot steps, so the objects can be created a few at a time.
+    return world_.Scenes().BeginLoadInSteps(start, true);
 }
 
 bool BootSteps::Step(const std::function<bool()>& more) {
     if (stage_ == Stage::Types) {
-        RegisterTypes();
+        while (!RegisterSomeTypes())
+            if (!more()) return false;
         stage_ = Stage::BuildList;
         if (!more()) return false;
     }

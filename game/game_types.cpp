@@ -20,26 +20,44 @@
 
 namespace Game {
 
+namespace {
+
+eng::TypeRegistry& Types() { return eng::TypeRegistry::Global(); }
+
+// One area of the game a piece: on a phone the whole takes longer than a task should.
+constexpr void (*TYPE_AREAS[])() = {
+    [] { eng::RegisterPhysicsTypes(); },
+    [] { eng::RegisterAnimTypes(); },
+    [] { eng::RegisterRenderTypes(); },
+    [] { eng::RegisterParticleTypes(); },
+    [] {
+        auto& r = Types();
+        r.RegisterComponent<Utils::DontDestroy>("Utils.DontDestroy");
+        r.RegisterComponent<Utils::GameTimer>("Utils.GameTimer");
+        r.RegisterComponent<Core::GameManager>("Core.GameManager");
+        r.RegisterComponent<Core::MoneySystem>("Core.MoneySystem");
+        r.RegisterComponent<FacebookManager>("FacebookManager");
+        r.RegisterComponent<GameAnalyticsManager>("GameAnalyticsManager");
+    },
+    [] { RegisterRunTypes(Types()); },
+    [] { RegisterTrackTypes(Types()); },
+    [] { RegisterUiTypes(Types()); },
+    [] { RegisterAudioTypes(Types()); },
+    [] { Scenery::RegisterSceneryTypes(Types()); },
+};
+constexpr size_t TYPE_AREA_COUNT = sizeof(TYPE_AREAS) / sizeof(TYPE_AREAS[0]);
+size_t typeAreasDone = 0;  // the registry is the program's: so is what is in it
+
+}  // namespace
+
+bool RegisterSomeTypes() {
+    if (typeAreasDone < TYPE_AREA_COUNT) TYPE_AREAS[typeAreasDone++]();
+    return typeAreasDone == TYPE_AREA_COUNT;
+}
+
 void RegisterTypes() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    eng::RegisterPhysicsTypes();
-    eng::RegisterAnimTypes();
-    eng::RegisterRenderTypes();
-    eng::RegisterParticleTypes();
-    auto& r = eng::TypeRegistry::Global();
-    r.RegisterComponent<Utils::DontDestroy>("Utils.DontDestroy");
-    r.RegisterComponent<Utils::GameTimer>("Utils.GameTimer");
-    r.RegisterComponent<Core::GameManager>("Core.GameManager");
-    r.RegisterComponent<Core::MoneySystem>("Core.MoneySystem");
-    r.RegisterComponent<FacebookManager>("FacebookManager");
-    r.RegisterComponent<GameAnalyticsManager>("GameAnalyticsManager");
-    RegisterRunTypes(r);
-    RegisterTrackTypes(r);
-    RegisterUiTypes(r);
-    RegisterAudioTypes(r);
-    Scenery::RegisterSceneryTypes(r);
+    while (!RegisterSomeTypes()) {
+    }
 }
 
 void AddSceneValidators(eng::World& world) {

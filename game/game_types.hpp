@@ -9,6 +9,9 @@ class TypeRegistry;
 namespace Game {
 
 void RegisterTypes();
+// RegisterTypes a piece at a time (an area of the game each call), for a start-up that must
+// not hold a page for long; true once every type is registered. Either may follow the other.
+bool RegisterSomeTypes();
 // Scene checks beyond the file format, run whenever a level is loaded or validated.
 void AddSceneValidators(eng::World& world);
 

@@ -186,13 +186,11 @@ private:
 };
 }  // namespace
 
-std::vector<SceneObject*> World::Commit(BuildResult&& built, Scene* scene, Transform* parent) {
+std::vector<SceneObject*> World::RegisterBuilt(BuildResult& built, Scene* scene, Transform* parent,
+                                               std::vector<SceneObject*>& order) {
     std::vector<SceneObject*> roots = std::move(built.roots);
     if (parent)
         for (SceneObject* r : roots) r->GetTransform().SetParent(parent, false);
-    // The file order, in one of the kept lists (an OnCreate may commit more).
-    SubtreeLease lease(subtrees_, subtreeDepth_);
-    std::vector<SceneObject*>& order = lease.List();
     for (auto& o : built.objects) {
         o->scene_ = scene ? scene : scenes_->ActiveScene();
         order.push_back(o.get());
@@ -200,14 +198,41 @@ std::vector<SceneObject*> World::Commit(BuildResult&& built, Scene* scene, Trans
     for (SceneObject* r : roots) r->OnParentChanged();
     for (auto& o : built.objects) Register(std::move(o));
     built.objects.clear();
-    for (SceneObject* o : order) {
-        if (!o->IsAlive() || !o->ActiveInHierarchy()) continue;
-        for (size_t i = 0; i < o->components_.size(); ++i) {
-            if (!o->ActiveInHierarchy()) break;
-            RunCreate(o->components_[i].get());
-        }
-    }
     return roots;
+}
+
+void World::CreateComponents(SceneObject* o) {
+    if (!o->IsAlive() || !o->ActiveInHierarchy()) return;
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+        if (!o->ActiveInHierarchy()) break;
+        RunCreate(o->components_[i].get());
+    }
+}
+
+std::vector<SceneObject*> World::Commit(BuildResult&& built, Scene* scene, Transform* parent) {
+    // The file order, in one of the kept lists (an OnCreate may commit more).
+    SubtreeLease lease(subtrees_, subtreeDepth_);
+    std::vector<SceneObject*>& order = lease.List();
+    std::vector<SceneObject*> roots = RegisterBuilt(built, scene, parent, order);
+    for (SceneObject* o : order) CreateComponents(o);
+    return roots;
+}
+
+void World::BeginCommit(BuildResult&& built, Scene* scene, PendingCreates& pending) {
+    pending.order.clear();
+    pending.next = 0;
+    RegisterBuilt(built, scene, nullptr, pending.order);
+}
+
+bool World::CreateSome(PendingCreates& pending, const std::function<bool()>& more) {
+    // An object that died meanwhile (an earlier OnCreate destroyed it) is still in memory:
+    // the dead are freed only at the end of a frame, and no frame runs until this is over.
+    while (pending.next < pending.order.size()) {
+        CreateComponents(pending.order[pending.next++]);
+        if (pending.next < pending.order.size() && !more()) return false;
+    }
+    pending.order.clear();
+    return true;
 }
 
 void World::MarkPersistent(SceneObject* object) {

@@ -36,6 +36,12 @@ class Resources;
 struct BuildResult;
 struct Scene;
 
+// Objects committed in pieces whose OnCreate has yet to run (World::BeginCommit).
+struct PendingCreates {
+    std::vector<SceneObject*> order;  // the file order
+    size_t next = 0;
+};
+
 enum class Phase { Input, FixedStep, Tweens, Animation, AfterFrame, Render, Count };
 
 // A module that lives in the world (physics, tweens, input, UI, audio ...). Created on
@@ -191,6 +197,13 @@ public:
     // Registers freshly built objects (a scene file or a prefab) and runs their
     // OnCreate in file order. Returns the roots.
     std::vector<SceneObject*> Commit(BuildResult&& built, Scene* scene, Transform* parent);
+    // Commit in pieces, for a start-up that must not hold a page for long: BeginCommit
+    // registers the objects as Commit does, and each CreateSome runs the OnCreate of the
+    // next objects in file order (at least one object) until `more` says to stop; true once
+    // every object has had its turn. The hooks run in exactly Commit's order. Nothing else
+    // of the world may run in between (no frame): the scene is half made until the end.
+    void BeginCommit(BuildResult&& built, Scene* scene, PendingCreates& pending);
+    bool CreateSome(PendingCreates& pending, const std::function<bool()>& more);
 
     // --- application hooks, raised by the platform backend ------------------------
     void RaiseBackground(bool paused);
@@ -248,6 +261,11 @@ public:
 private:
     static void RefreshRunnable(Component* c);
     void RunCreate(Component* c);
+    // Commit's halves: the objects registered, their order written to `order`; then the
+    // OnCreate of an object's components.
+    std::vector<SceneObject*> RegisterBuilt(BuildResult& built, Scene* scene, Transform* parent,
+                                            std::vector<SceneObject*>& order);
+    void CreateComponents(SceneObject* o);
     void QueueStart(Component* c);
     void RunPendingStarts();
     void RunFixedSteps();

@@ -161,7 +161,12 @@ bool SceneManager::LoadSceneNow(std::string_view name) {
     return true;
 }
 
-bool SceneManager::BeginLoadInSteps(std::string_view name) {
+bool SceneManager::BeginLoadInSteps(std::string_view name, bool createInSteps) {
+    if (steppedActivating_) {
+        // A scene half made is finished first: its objects are the world's already.
+        bool ok = false;
+        StepActivation([] { return true; }, ok);
+    }
     auto index = IndexOfName(name);
     if (!index) {
         Log::Error("Scene \"" + std::string(name) + "\" is not in the build list; not loading it.");
@@ -172,11 +177,13 @@ bool SceneManager::BeginLoadInSteps(std::string_view name) {
     stepped_ = std::make_unique<SceneBuild>(world_, ScenePathAt(*index));
     steppedBuilt_.reset();
     steppedIndex_ = *index;
+    createInSteps_ = createInSteps;
     return true;
 }
 
 bool SceneManager::StepLoad(const std::function<bool()>& more, bool& ok) {
     ok = false;
+    if (steppedActivating_) return StepActivation(more, ok);
     if (!stepped_) return true;
     if (!steppedBuilt_) {
         if (!stepped_->Step(more)) return false;
@@ -199,7 +206,24 @@ bool SceneManager::StepLoad(const std::function<bool()>& more, bool& ok) {
     int used = -1;
     auto built = OrFallback(std::move(steppedBuilt_), steppedIndex_, used);
     if (!built) return true;
-    Activate(std::move(built), used);
+    if (!createInSteps_) {
+        Activate(std::move(built), used);
+        ok = true;
+        return true;
+    }
+    // The objects' creation is the longest piece of a big scene: an object or more a step,
+    // in file order, and the scene counts as activated once the last is made.
+    BeginActivation(used);
+    if (!steppedCreates_) steppedCreates_ = std::make_unique<PendingCreates>();
+    world_.BeginCommit(std::move(*built), active_.get(), *steppedCreates_);
+    steppedActivating_ = true;
+    return StepActivation(more, ok);
+}
+
+bool SceneManager::StepActivation(const std::function<bool()>& more, bool& ok) {
+    if (!world_.CreateSome(*steppedCreates_, more)) return false;
+    steppedActivating_ = false;
+    onSceneActivated.Raise(active_.get());
     ok = true;
     return true;
 }
@@ -230,6 +254,12 @@ void SceneManager::Process() {
 }
 
 void SceneManager::Activate(std::unique_ptr<BuildResult> built, int index) {
+    BeginActivation(index);
+    world_.Commit(std::move(*built), active_.get(), nullptr);
+    onSceneActivated.Raise(active_.get());
+}
+
+void SceneManager::BeginActivation(int index) {
     // Everything that is not under a persistent root goes with the old scene.
     std::vector<SceneObject*> doomed;
     for (auto& o : world_.Objects())
@@ -242,8 +272,6 @@ void SceneManager::Activate(std::unique_ptr<BuildResult> built, int index) {
     active_->buildIndex = index;
     active_->handle = nextHandle_++;
     Trace::Emit("scene", {{"scene", active_->name}});
-    world_.Commit(std::move(*built), active_.get(), nullptr);
-    onSceneActivated.Raise(active_.get());
 }
 
 }  // namespace eng

@@ -24,6 +24,7 @@ namespace eng {
 
 class World;
 struct BuildResult;
+struct PendingCreates;
 class SceneBuild;
 
 struct Scene {
@@ -79,8 +80,11 @@ public:
     // LoadSceneNow in steps, for a start-up that must not hold a page for long: Begin
     // checks the name (false, as LoadSceneNow, when it is not in the build list); each
     // StepLoad builds on until `more` says to stop, and returns true once the load is
-    // over, with `ok` what LoadSceneNow would have returned.
-    bool BeginLoadInSteps(std::string_view name);
+    // over, with `ok` what LoadSceneNow would have returned. With `createInSteps` the
+    // objects' OnCreate are spread over the last steps too, in the same order: only for a
+    // caller that runs nothing of the world between two steps (no frame, no event), as
+    // the scene is half made until the load is over.
+    bool BeginLoadInSteps(std::string_view name, bool createInSteps = false);
     bool StepLoad(const std::function<bool()>& more, bool& ok);
     bool Loading() const { return static_cast<bool>(pending_); }
 
@@ -103,6 +107,10 @@ private:
     std::unique_ptr<BuildResult> OrFallback(std::unique_ptr<BuildResult> built, int index,
                                             int& usedIndex);
     void Activate(std::unique_ptr<BuildResult> built, int index);
+    // StepLoad's last piece: the next objects of the scene created.
+    bool StepActivation(const std::function<bool()>& more, bool& ok);
+    // Activate's first half: the old scene's objects destroyed, the new scene made active.
+    void BeginActivation(int index);
 
     World& world_;
     std::vector<std::string> buildList_;
@@ -114,6 +122,9 @@ private:
     int steppedIndex_ = -1;
     size_t steppedChecked_ = 0;  // the checks run on it so far
     bool steppedChecksDone_ = false;
+    bool createInSteps_ = false;
+    bool steppedActivating_ = false;  // its objects are being created
+    std::unique_ptr<PendingCreates> steppedCreates_;
     std::vector<Validator> validators_;
     int nextHandle_ = 2;
 };

@@ -365,6 +365,77 @@ TEST_F(CoreScene, ALoadInStepsRunsEachCheckInAStepOfItsOwnAndFallsBackOnTheirPro
                                              "c:scenes/Beta.json"}));
 }
 
+TEST_F(CoreScene, ObjectsCreatedInStepsGetTheirHooksInLoadSceneNowsOrderAndNothingEarly) {
+    // Alpha's OnCreate/OnEnable as LoadSceneNow runs them, in one piece.
+    UseBuildList({"Alpha", "Beta"});
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Alpha"));
+    const std::vector<std::string> atOnce = coretest::Journal();
+    ASSERT_EQ(atOnce.size(), 5u);
+
+    // How often a step is told to stop, and in how many steps the hooks then come.
+    struct Case {
+        const char* name;
+        std::function<bool()> more;
+        size_t stepsWithHooks;
+    };
+    const Case CASES[] = {
+        {"stop at once", [] { return false; }, 2},  // A1, then A2 (Hidden makes none)
+        {"never stop", [] { return true; }, 1},
+    };
+    for (const Case& c : CASES) {
+        eng::World w{FixtureConfig()};
+        w.Scenes().SetBuildList({"scenes/Alpha.json"});
+        coretest::Journal().clear();
+        int activated = 0;
+        w.Scenes().onSceneActivated.Add([&](eng::Scene*) {
+            ++activated;
+            EXPECT_EQ(coretest::Journal(), atOnce) << c.name << ": raised before the last object";
+        });
+        ASSERT_TRUE(w.Scenes().BeginLoadInSteps("Alpha", true));
+        bool ok = false, done = false;
+        size_t stepsWithHooks = 0;
+        for (int step = 0; !done && step < 100; ++step) {
+            size_t before = coretest::Journal().size();
+            done = w.Scenes().StepLoad(c.more, ok);
+            if (coretest::Journal().size() > before) {
+                ++stepsWithHooks;
+                // Every object of the scene is the world's from the first OnCreate on.
+                EXPECT_EQ(w.FindObjectsOfType<Probe>().size(), 2u) << c.name;
+                EXPECT_EQ(w.Scenes().ActiveScene()->name, "Alpha") << c.name;
+            }
+            if (!done) {
+                EXPECT_EQ(activated, 0) << c.name;
+            }
+        }
+        ASSERT_TRUE(done) << c.name;
+        EXPECT_TRUE(ok) << c.name;
+        EXPECT_EQ(activated, 1) << c.name;
+        EXPECT_EQ(coretest::Journal(), atOnce) << c.name;
+        EXPECT_EQ(stepsWithHooks, c.stepsWithHooks) << c.name;
+        // The same objects, references across the steps resolved.
+        auto* a2 = w.FindWithTag("Untagged")->GetComponent<Probe>();
+        ASSERT_TRUE(a2 && a2->buddy) << c.name;
+        EXPECT_EQ(a2->buddy->label, "alpha") << c.name;
+        EXPECT_TRUE(w.Scenes().StepLoad(c.more, ok)) << c.name << ": nothing is left to do";
+    }
+
+    // A new load while a scene is half made finishes that one first, and the next replaces it.
+    eng::World w{FixtureConfig()};
+    w.Scenes().SetBuildList({"scenes/Alpha.json", "scenes/Beta.json"});
+    coretest::Journal().clear();
+    ASSERT_TRUE(w.Scenes().BeginLoadInSteps("Alpha", true));
+    bool ok = false;
+    while (coretest::Journal().empty()) ASSERT_FALSE(w.Scenes().StepLoad([] { return false; }, ok));
+    ASSERT_EQ(coretest::Joined(coretest::Journal()), "alpha.OnCreate alpha.OnEnable");
+    ASSERT_TRUE(w.Scenes().BeginLoadInSteps("Beta", true));
+    EXPECT_EQ(coretest::Journal(), atOnce);
+    while (!w.Scenes().StepLoad([] { return true; }, ok)) {
+    }
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(w.Scenes().ActiveScene()->name, "Beta");
+    EXPECT_EQ(w.FindObjectsOfType<Quiet>().size(), 0u) << "Alpha's objects went with it";
+}
+
 TEST_F(CoreScene, ValidatorsRejectSceneData) {
     UseBuildList({"Alpha", "Beta"});
     world.Scenes().AddValidator([](const eng::BuildResult& b, eng::Problems& p) {
