@@ -244,18 +244,21 @@ describe("web start-up", () => {
     assert.ok(bootSteps.every((n) => n >= 8), `the boot's steps in each load: ${bootSteps.join(", ")}`);
     // No step holds a whole file's load: the two figures' animations and the level's sounds,
     // each loaded at once, made three steps of 150-400 ms in every load. A step now takes on
-    // work for 8 ms and may end with one piece of 40-60 ms (the activation); a busy machine
-    // may still stretch one of them past the limit.
+    // work for 8 ms and may end with one piece of up to 40 ms (a big prefab read or root
+    // built); a busy machine may still stretch one of them past the limit.
     const slowBootSteps = loads.map((l) => l.steps.filter((s) => s.startsWith("boot ") && parseFloat(s.slice(5)) > 2 * LONG_TASK_MS));
     assert.ok(median(slowBootSteps.map((s) => s.length)) <= 1, `boot steps over ${2 * LONG_TASK_MS} ms in each load: ${slowBootSteps.map((s) => s.join(", ") || "none").join("; ")}`);
   });
 
-  // Still to reach: the boot loads the first scene a piece per task (an animation a clip at a
-  // time, a sound at a time, a check at a time), but the scene's activation is one task
-  // (40-60 ms at this speed), and so are the start before the boot (the script, the data
-  // file, the code's start: 50-100 ms each), the first frame (230-330 ms) and the frame
-  // after it (130-170 ms). The todo goes once those are split.
-  const UNFINISHED = "the first scene's activation, the start before the boot and the first two frames are a task each";
+  // Still to reach: the boot is cut into pieces of a few milliseconds (the types an area at a
+  // time, an animation a clip at a time, a sound at a time, a check at a time, the objects'
+  // creation a few objects at a time), but the start before the boot is a few tasks of
+  // 50-150 ms at this speed (the script, the instance with the data files, the code's
+  // start, the game's start), so is the WebGL context (50-110 ms, a wait on the GPU
+  // process), and the first frame (300-500 ms: every object's OnStart, the first draw of
+  // every object, the first write of the settings) and the frame after it (200-250 ms) are
+  // far over. The todo goes once those are split.
+  const UNFINISHED = "the start before the boot, the WebGL context and the first two frames are a task each";
   test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, () => {
     assert.ok(throttled, "the loads above ran");
     const longest = throttled.map((l) => Math.max(0, ...l.long.map((t) => t.ms)));
