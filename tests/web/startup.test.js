@@ -255,9 +255,9 @@ describe("web start-up", () => {
   // creation a few objects at a time), but the start before the boot is a few tasks of
   // 50-150 ms at this speed (the script, the instance with the data files, the code's
   // start, the game's start), so is the WebGL context (50-110 ms, a wait on the GPU
-  // process), and the first frame (300-500 ms: every object's OnStart, the first draw of
-  // every object, the first write of the settings) and the frame after it (200-250 ms) are
-  // far over. The todo goes once those are split.
+  // process), and the first frame (340-380 ms on a busy machine: every object's OnStart, the
+  // first draw of every object, the first write of the settings) and the frame after it
+  // (160-380 ms) are far over. The todo goes once those are split.
   const UNFINISHED = "the start before the boot, the WebGL context and the first two frames are a task each";
   test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, () => {
     assert.ok(throttled, "the loads above ran");
