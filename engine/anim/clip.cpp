@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "engine/data/plain_json.hpp"
 #include "engine/object/transform.hpp"
@@ -283,6 +284,26 @@ void ParseClipTracks(const Json& clipJson, const std::string& file, const std::s
 
 namespace {
 
+constexpr std::pair<std::string_view, TrackProperty> PROPERTIES[] = {
+    {"position", TrackProperty::Position},
+    {"rotation", TrackProperty::Rotation},
+    {"scale", TrackProperty::Scale}};
+constexpr std::pair<std::string_view, Interpolation> INTERPOLATIONS[] = {
+    {"step", Interpolation::Step},
+    {"linear", Interpolation::Linear},
+    {"smooth", Interpolation::Smooth}};
+
+// The value `text` names in `names`, if any.
+template <class E, size_t N>
+bool Named(std::string_view text, const std::pair<std::string_view, E> (&names)[N], E& out) {
+    for (const auto& [name, value] : names)
+        if (text == name) {
+            out = value;
+            return true;
+        }
+    return false;
+}
+
 // One track of a plain clip, or false where TrackReader or ParseClipTracks would report
 // something (or the text is not plain). `times` and `values` are scratch lists kept
 // across the clip's tracks.
@@ -300,26 +321,10 @@ bool ReadPlainTrack(PlainJsonReader& r, const AnimClip& clip, std::vector<double
             track.path = text;
             path = true;
         } else if (key == "property" && !property) {
-            if (!r.String(text)) return false;
-            if (text == "position")
-                track.property = TrackProperty::Position;
-            else if (text == "rotation")
-                track.property = TrackProperty::Rotation;
-            else if (text == "scale")
-                track.property = TrackProperty::Scale;
-            else
-                return false;
+            if (!r.String(text) || !Named(text, PROPERTIES, track.property)) return false;
             property = true;
         } else if (key == "interpolation" && !interpolation) {
-            if (!r.String(text)) return false;
-            if (text == "step")
-                track.interpolation = Interpolation::Step;
-            else if (text == "linear")
-                track.interpolation = Interpolation::Linear;
-            else if (text == "smooth")
-                track.interpolation = Interpolation::Smooth;
-            else
-                return false;
+            if (!r.String(text) || !Named(text, INTERPOLATIONS, track.interpolation)) return false;
             interpolation = true;
         } else if (key == "keys" && !keys) {
             if (!r.Take('[')) return false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/resources/content.hpp"
+#include "tests/engine/damage.hpp"
 
 namespace {
 
@@ -104,17 +105,7 @@ TEST(JsonReader, TheGamesFilesReadPlainAndDamagedCopiesAsTheStockReaderReadsThem
     int readPlain = 0;
     for (int n = 0; n < 1500; ++n) {
         std::string t = files[rng() % files.size()];
-        const size_t at = rng() % t.size();
-        switch (rng() % 3) {
-            case 0:
-                t[at] = bytes[rng() % bytes.size()];
-                break;
-            case 1:
-                t.erase(at, 1);
-                break;
-            default:
-                t.insert(at, 1, t[at]);
-        }
+        damage::OneByte(t, rng, bytes);
         readPlain += eng::ReadPlainJsonDocument(t).has_value();
         ASSERT_EQ(Outcome(eng::ReadJsonDocument, t), Outcome(stock, t)) << t;
     }

@@ -14,6 +14,7 @@
 #include "engine/data/plain_json.hpp"
 #include "engine/loop/world.hpp"
 #include "tests/engine/anim_compare.hpp"
+#include "tests/engine/damage.hpp"
 
 namespace {
 
@@ -252,17 +253,7 @@ TEST(PlainClip, DamagedGameClipsAreReadPlainOnlyWhereTheFullReaderFindsNoFault) 
     int stillPlain = 0;
     for (int n = 0; n < 1000; ++n) {
         std::string c = clips[rng() % clips.size()];
-        const size_t at = rng() % c.size();
-        switch (rng() % 3) {
-            case 0:
-                c[at] = bytes[rng() % bytes.size()];
-                break;
-            case 1:
-                c.erase(at, 1);
-                break;
-            default:
-                c.insert(at, 1, c[at]);
-        }
+        damage::OneByte(c, rng, bytes);
         eng::AnimClip plain;
         if (!eng::ReadPlainClip(c, plain)) continue;
         ++stillPlain;
