@@ -6,19 +6,15 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/input/input.hpp"
-#include "engine/log/log.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/object/scene_object.hpp"
-#include "engine/platform/platform_info.hpp"
 #include "engine/render/render.hpp"
 #include "engine/ui/ui.hpp"
-#include "game/boot.hpp"
-#include "game/bot/bot.hpp"
 #include "game/core/game_manager.hpp"
 #include "game/core/gate_parent.hpp"
 #include "game/core/player.hpp"
 #include "game/core/wall.hpp"
+#include "tests/game/booted_world.hpp"
 
 namespace {
 
@@ -56,19 +52,10 @@ TEST(CameraView, PassedGatesAndWallsLeaveThePictureWithinAThirdOfASecond) {
         for (const char* scene : {"Level 1", "Level 2", "Level 3"}) {
             const int W = screen.w, H = screen.h;
             SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
-            eng::LogCapture quiet;
-            eng::WorldConfig config;
-            config.seeded = true;
-            config.seed = 11;
-            eng::World world(config);
-            world.Get<eng::PlatformInfo>().touchInterface = true;
-            world.Get<eng::Input>().SetScreenSize({W, H});
-            auto boot = Game::Boot(world, scene);
-            ASSERT_TRUE(boot.ok) << boot.error;
-            Game::BotOptions options;
-            options.outcome = Game::BotOutcome::Love;
-            options.printSummary = false;
-            world.Get<Game::Bot>().Start(options);
+            eng::test::BootedWorld booted(11, {W, H}, scene);
+            eng::World& world = booted.world;
+            ASSERT_TRUE(booted.boot.ok) << booted.boot.error;
+            booted.StartBot();
 
             struct Watched {
                 eng::Ref<eng::Transform> t;

@@ -5,37 +5,24 @@
 
 #include <set>
 
-#include "engine/input/input.hpp"
-#include "engine/log/log.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/object/scene_object.hpp"
-#include "engine/platform/platform_info.hpp"
 #include "engine/ui/ui.hpp"
-#include "game/boot.hpp"
-#include "game/bot/bot.hpp"
 #include "game/core/game_manager.hpp"
 #include "game/core/money_system.hpp"
 #include "game/feedback/camera_shake.hpp"
 #include "game/feedback/reward_count_up.hpp"
 #include "game/feedback/run_coin_counter.hpp"
 #include "game/feedback/sink_when_passed.hpp"
+#include "tests/game/booted_world.hpp"
 
 namespace {
 
 TEST(RunFeedback, EveryEventOfALevelShowsAndTheWinCountsItsReward) {
-    eng::LogCapture quiet;
-    eng::WorldConfig config;
-    config.seeded = true;
-    config.seed = 5;
-    eng::World world(config);
-    world.Get<eng::PlatformInfo>().touchInterface = true;
-    world.Get<eng::Input>().SetScreenSize({540, 960});
-    auto boot = Game::Boot(world, "Level 1");
-    ASSERT_TRUE(boot.ok) << boot.error;
-    Game::BotOptions options;
-    options.outcome = Game::BotOutcome::Love;
-    options.printSummary = false;
-    world.Get<Game::Bot>().Start(options);
+    eng::test::BootedWorld booted(5, {540, 960});
+    eng::World& world = booted.world;
+    ASSERT_TRUE(booted.boot.ok) << booted.boot.error;
+    booted.StartBot();
 
     std::set<std::string> floated;
     int balanceAtFinish = -1, counterMismatches = 0, counterChecks = 0;
@@ -87,14 +74,9 @@ namespace {
 // follow itself never sees the offset, so a shaken run ends where an unshaken one does.
 TEST(CameraShake, ShakesAroundTheFollowedPositionAndLeavesNoDrift) {
     auto run = [](bool shake) {
-        eng::LogCapture quiet;
-        eng::WorldConfig config;
-        config.seeded = true;
-        config.seed = 3;
-        eng::World world(config);
-        world.Get<eng::Input>().SetScreenSize({540, 960});
-        auto boot = Game::Boot(world, "Level 1");
-        EXPECT_TRUE(boot.ok) << boot.error;
+        eng::test::BootedWorld booted(3, {540, 960}, "Level 1", /*touch=*/false);
+        eng::World& world = booted.world;
+        EXPECT_TRUE(booted.boot.ok) << booted.boot.error;
         for (int i = 0; i < 400; ++i) world.Frame(1 / 60.f);
         auto* s = world.FindObjectOfType<Feedback::CameraShake>();
         EXPECT_TRUE(s);

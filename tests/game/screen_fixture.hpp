@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/log/log.hpp"
-#include "engine/platform/platform_info.hpp"
 #include "engine/ui/ui.hpp"
-#include "game/boot.hpp"
-#include "game/bot/bot.hpp"
 #include "game/core/game_manager.hpp"
 #include "tests/engine/gl_fixture.hpp"
+#include "tests/game/booted_world.hpp"
 
 namespace eng::test {
 
@@ -73,27 +70,17 @@ protected:
         std::vector<Shot> shots;
         Target target(W, H);
         EXPECT_TRUE(target.Complete());
-        LogCapture quiet;
-        WorldConfig config;
-        config.seeded = true;
-        config.seed = seed;
-        World world(config);
-        world.Get<PlatformInfo>().touchInterface = true;
-        world.Get<Input>().SetScreenSize({W, H});
-        auto boot = Game::Boot(world, scene);
-        EXPECT_TRUE(boot.ok) << boot.error;
-        if (!boot.ok) return shots;
+        BootedWorld booted(seed, {W, H}, scene);
+        World& world = booted.world;
+        EXPECT_TRUE(booted.boot.ok) << booted.boot.error;
+        if (!booted.boot.ok) return shots;
         auto gl = std::make_unique<gl::GlRenderBackend>(ERADASH_UI_ATLAS);
         EXPECT_TRUE(gl->FontError().empty()) << gl->FontError();
         gl->SetViewport({W, H});
         auto gated = std::make_unique<GatedBackend>(std::move(gl));
         GatedBackend* backend = gated.get();
         world.Get<Renderer>().SetBackend(std::move(gated));
-        Game::BotOptions options;
-        options.levels = 1;
-        options.outcome = Game::BotOutcome::Love;
-        options.printSummary = false;
-        world.Get<Game::Bot>().Start(options);
+        booted.StartBot();
 
         size_t next = 0;
         Core::GameState last = Core::GameState::Start;

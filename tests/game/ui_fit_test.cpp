@@ -80,15 +80,9 @@ TEST_F(LabelsFit, TheVerdictAtItsWidestAndEveryPopupTitleStayOnAPortraitScreen) 
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         eng::test::Target target(w, h);
         ASSERT_TRUE(target.Complete());
-        eng::LogCapture quiet;
-        eng::WorldConfig config;
-        config.seeded = true;
-        config.seed = 4;
-        eng::World world(config);
-        world.Get<eng::PlatformInfo>().touchInterface = true;
-        world.Get<eng::Input>().SetScreenSize({w, h});
-        auto boot = Game::Boot(world, "Level 1");
-        ASSERT_TRUE(boot.ok) << boot.error;
+        eng::test::BootedWorld booted(4, {w, h});
+        eng::World& world = booted.world;
+        ASSERT_TRUE(booted.boot.ok) << booted.boot.error;
         auto gl = std::make_unique<eng::gl::GlRenderBackend>(ERADASH_UI_ATLAS);
         ASSERT_TRUE(gl->FontError().empty()) << gl->FontError();
         gl->SetViewport({w, h});
