@@ -77,8 +77,7 @@ glm::vec3 Transform::Position() const {
 }
 
 void Transform::SetPosition(const glm::vec3& p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-    Changed(false);
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 glm::quat Transform::Rotation() const {
@@ -86,8 +85,7 @@ glm::quat Transform::Rotation() const {
 }
 
 void Transform::SetRotation(const glm::quat& q) {
-    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * q : q);
-    Changed(true);
+    SetOwnRotation(glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * q : q));
 }
 
 glm::vec3 Transform::LossyScale() const {

@@ -5,7 +5,12 @@
 // Change tracking, for what caches world-space results (the physics' collider bounds):
 //   - every change of a transform's local values or parent stamps it with the next
 //     value of one process-wide clock, so a cache made at clock value T is still good
-//     while no transform up its parent chain has a stamp past T (ChangedSince);
+//     while no transform up its parent chain has a stamp past T (ChangedSince). A set
+//     to the very value a transform holds (bit for bit) is no change: nothing is stamped
+//     or reported, so code that puts an object where it already is, every frame, costs
+//     the caches nothing (the UI keeps a canvas's layout by this). Bits, not ==: -0 and 0
+//     are different values to whatever divides by them, and a NaN set again is the
+//     same NaN;
 //   - a transform that something watches (a static collider indexed along the track,
 //     on itself or below it) reports each change to its world's TransformWatcher as it
 //     happens, so that the watcher hears of moves without scanning for them. A change
@@ -20,6 +25,7 @@
 // move, and a walk up the parents comparing stamps costs far less than multiplying their
 // matrices again. The kept matrix is the very product a fresh one would be.
 #pragma once
+#include <cstring>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string_view>
@@ -57,22 +63,19 @@ public:
 
     // Local values.
     const glm::vec3& LocalPosition() const { return localPosition_; }
+    // A set to the value already held is no change (see above).
     void SetLocalPosition(const glm::vec3& p) {
+        if (SameBits(p, localPosition_)) return;
         localPosition_ = p;
         Changed(false);
     }
     const glm::quat& LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(const glm::quat& q) {
-        localRotation_ = glm::normalize(q);
-        Changed(true);
-    }
+    void SetLocalRotation(const glm::quat& q) { SetOwnRotation(glm::normalize(q)); }
     glm::vec3 LocalEulerAngles() const { return EulerFromQuat(localRotation_); }
-    void SetLocalEulerAngles(const glm::vec3& deg) {
-        localRotation_ = QuatFromEuler(deg);
-        Changed(true);
-    }
+    void SetLocalEulerAngles(const glm::vec3& deg) { SetOwnRotation(QuatFromEuler(deg)); }
     const glm::vec3& LocalScale() const { return localScale_; }
     void SetLocalScale(const glm::vec3& s) {
+        if (SameBits(s, localScale_)) return;
         localScale_ = s;
         Changed(false);
     }
@@ -143,6 +146,16 @@ public:
     bool WatchedBelow() const { return watchedBelow_ > 0; }
 
 private:
+    template <class V>
+    static bool SameBits(const V& a, const V& b) {
+        static_assert(sizeof(V) == V::length() * sizeof(float), "no padding to compare");
+        return std::memcmp(&a, &b, sizeof(V)) == 0;
+    }
+    void SetOwnRotation(const glm::quat& q) {
+        if (SameBits(q, localRotation_)) return;
+        localRotation_ = q;
+        Changed(true);
+    }
     void Changed(bool ownRotationOnly) {
         stamp_ = ++clock_;
         // Watched here or below; a root's own turn matters only to what is below it.

@@ -1,7 +1,6 @@
 // Canvas, RectTransform, Image and Text: sizes, placement and measurement.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/input/input.hpp"
 #include "engine/object/scene_object.hpp"
@@ -36,12 +35,6 @@ UiParent ParentOf(const Transform& t) {
         p.pivot = rt->pivot;
     }
     return p;
-}
-
-// Bit for bit, so that a set skipped leaves exactly what the set would have written.
-template <class V>
-bool SameBits(const V& a, const V& b) {
-    return std::memcmp(&a, &b, sizeof(V)) == 0;
 }
 
 size_t CodepointCount(std::string_view s) {
@@ -93,22 +86,12 @@ void Canvas::PlaceOnScreen() {
     if (renderMode != CanvasMode::ScreenSpace) return;
     glm::vec2 screen = GetWorld().Get<UiSystem>().ScreenSize();
     float s = ScaleFactor();
+    // Set on every pass: a canvas already in place is not changed by it (see Transform),
+    // so it keeps its stamp and the layout of the canvas is kept (see UiSystem).
     Transform& t = GetTransform();
-    const glm::vec3 position(screen * 0.5f, 0), scale(s, s, 1);
-    const glm::quat upright(1, 0, 0, 0);
-    // A canvas already in place is left alone: an unchanged transform keeps its stamp, and
-    // the layout of the canvas is kept (see UiSystem). Under a parent, "in place" means
-    // that the setters would write the very values the transform holds.
-    const Transform* parent = t.Parent();
-    const glm::vec3 local = parent ? parent->InverseTransformPoint(position) : position;
-    const glm::quat turn =
-        parent ? glm::normalize(glm::inverse(parent->Rotation()) * upright) : upright;
-    if (SameBits(t.LocalPosition(), local) && SameBits(t.LocalRotation(), turn) &&
-        SameBits(t.LocalScale(), scale))
-        return;
-    t.SetPosition(position);
-    t.SetRotation(upright);
-    t.SetLocalScale(scale);
+    t.SetPosition(glm::vec3(screen * 0.5f, 0));
+    t.SetRotation(glm::quat(1, 0, 0, 0));
+    t.SetLocalScale(glm::vec3(s, s, 1));
 }
 
 void Canvas::OnDestroy() {

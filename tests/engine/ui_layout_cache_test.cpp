@@ -3,6 +3,7 @@
 // laid out again.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -172,10 +173,42 @@ TEST(UiLayoutCache, ACanvasNothingTouchedIsNotLaidOutAgain) {
         EXPECT_EQ(shown, "Time " + std::to_string(i));
     }
     EXPECT_EQ(h.ui.CanvasLayouts(), laidOut);
+    // Code that puts an element where it already is, every frame (a follower at rest).
+    for (int i = 0; i < 3; ++i) {
+        eng::Transform& badge = h.Named("Badge").GetTransform();
+        badge.SetLocalPosition(badge.LocalPosition());
+        h.world.Frame(1 / 60.f);
+    }
+    EXPECT_EQ(h.ui.CanvasLayouts(), laidOut);
     // One element moved: only its canvas is laid out again.
     h.Named("Badge").GetTransform().SetLocalPosition({3, 3, 0});
     h.world.Frame(1 / 60.f);
     EXPECT_EQ(h.ui.CanvasLayouts(), laidOut + 1);
+}
+
+// A screen canvas is put on the screen on every pass; under a parent that is moved,
+// turned and scaled (as the game's main canvas is), that works out its local values
+// through the parent's matrix, and once it is there the canvas keeps its layout.
+TEST(UiLayoutCache, AScreenCanvasUnderAParentIsLaidOutOnceAndThenKept) {
+    Hud h;
+    eng::Transform& holder = h.world.CreateObject("Holder")->GetTransform();
+    holder.SetLocalPosition({7.3f, -3, 2});
+    holder.SetLocalEulerAngles({0, 20, 5});
+    holder.SetLocalScale({1.7f, 0.6f, 2});
+    h.Named("Hud").GetTransform().SetParent(&holder);
+    h.world.Frame(1 / 60.f);
+    const uint64_t laidOut = h.ui.CanvasLayouts();
+    for (int i = 0; i < 5; ++i) h.world.Frame(1 / 60.f);
+    EXPECT_EQ(h.ui.CanvasLayouts(), laidOut);
+    // The parent moved: the canvas is put back where it belongs, and laid out again once.
+    holder.SetLocalPosition({-4, 1, 0});
+    for (int i = 0; i < 3; ++i) h.world.Frame(1 / 60.f);
+    EXPECT_EQ(h.ui.CanvasLayouts(), laidOut + 1);
+    EXPECT_TRUE(Same(h.Kept(), h.Fresh()));
+    // On the screen's centre, upright, as a root canvas is.
+    const eng::Transform& hud = h.Named("Hud").GetTransform();
+    EXPECT_LT(glm::distance(hud.Position(), glm::vec3(300, 500, 0)), 1e-3f);
+    EXPECT_GT(std::abs(hud.Rotation().w), 1 - 1e-6f);
 }
 
 // Moves and rect changes inside a canvas lay out again only the changed elements and
