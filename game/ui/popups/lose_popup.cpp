@@ -4,22 +4,6 @@
 
 namespace UI::Popups {
 
-using Core::GameManager;
-
-void LosePopup::OnCreate() {
-    GameManager::Instance()->OnStateChanged.Add(this, &LosePopup::OnStateChanged);
-}
-
-void LosePopup::Restart() { GameManager::Instance()->Restart(); }
-
-void LosePopup::OnStateChanged(Core::GameState) {
-    GameManager::Instance()->OnStateChanged.Remove(this, &LosePopup::OnStateChanged);
-    Close();
-}
-
-void LosePopup::OnDestroy() {
-    if (GameManager* gm = GameManager::Registered())
-        gm->OnStateChanged.Remove(this, &LosePopup::OnStateChanged);
-}
+void LosePopup::Restart() { Core::GameManager::Instance()->Restart(); }
 
 }  // namespace UI::Popups

@@ -17,8 +17,7 @@ using Core::GameManager;
 using Core::GameState;
 
 void WaitingPopup::OnCreate() {
-    // Registered first, so that a panel with broken contents still leaves with its state.
-    GameManager::Instance()->OnStateChanged.Add(this, &WaitingPopup::OnStateChanged);
+    StatePopup::OnCreate();  // first: see there
     player = eng::Ref<Core::Player>(GetWorld().FindObjectOfType<Core::Player>());
     inputController =
         eng::Ref<Core::InputController>(GetWorld().FindObjectOfType<Core::InputController>());
@@ -70,16 +69,6 @@ void WaitingPopup::ShowSwitches() {
     Audio::AudioManager* audio = Audio::AudioManager::Registered();
     if (eng::Image* off = musicOffImg.Get()) off->Owner().SetActive(audio && !audio->MusicActive);
     if (eng::Image* off = sfxOffImg.Get()) off->Owner().SetActive(audio && !audio->SfxActive);
-}
-
-void WaitingPopup::OnStateChanged(GameState) {
-    GameManager::Instance()->OnStateChanged.Remove(this, &WaitingPopup::OnStateChanged);
-    Close();
-}
-
-void WaitingPopup::OnDestroy() {
-    if (GameManager* gm = GameManager::Registered())
-        gm->OnStateChanged.Remove(this, &WaitingPopup::OnStateChanged);
 }
 
 }  // namespace UI::Popups

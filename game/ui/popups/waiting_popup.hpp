@@ -2,8 +2,7 @@
 // the tap hint; the first touch starts the level.
 #pragma once
 #include "engine/object/ref.hpp"
-#include "game/core/game_state.hpp"
-#include "game/ui/popup_system/base_popup.hpp"
+#include "game/ui/popups/state_popup.hpp"
 
 namespace eng {
 class Text;
@@ -16,7 +15,7 @@ class InputController;
 
 namespace UI::Popups {
 
-class WaitingPopup : public PopupSystem::BasePopup {
+class WaitingPopup : public StatePopup {
 public:
     // Starts the run, unless it is already running.
     void OnTap();
@@ -26,7 +25,6 @@ public:
 
     void OnCreate() override;
     void Update() override;
-    void OnDestroy() override;
 
     static void Reflect(eng::TypeBuilder<WaitingPopup>& t) {
         ReflectPopup(t);
@@ -47,7 +45,6 @@ protected:
     void DescribeForTrace(nlohmann::ordered_json& fields) const override;
 
 private:
-    void OnStateChanged(Core::GameState state);
     void ShowSwitches();
     bool PressOnOwnSwitch();
 

@@ -4,22 +4,6 @@
 
 namespace UI::Popups {
 
-using Core::GameManager;
-
-void WinPopup::OnCreate() {
-    GameManager::Instance()->OnStateChanged.Add(this, &WinPopup::OnStateChanged);
-}
-
-void WinPopup::NextLevel() { GameManager::Instance()->NextLevel(); }
-
-void WinPopup::OnStateChanged(Core::GameState) {
-    GameManager::Instance()->OnStateChanged.Remove(this, &WinPopup::OnStateChanged);
-    Close();
-}
-
-void WinPopup::OnDestroy() {
-    if (GameManager* gm = GameManager::Registered())
-        gm->OnStateChanged.Remove(this, &WinPopup::OnStateChanged);
-}
+void WinPopup::NextLevel() { Core::GameManager::Instance()->NextLevel(); }
 
 }  // namespace UI::Popups
