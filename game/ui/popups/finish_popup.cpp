@@ -13,11 +13,10 @@
 
 namespace UI::Popups {
 
-using Core::GameManager;
 using Core::Mood;
 
 void FinishPopup::OnCreate() {
-    GameManager::Instance()->OnStateChanged.Add(this, &FinishPopup::OnStateChanged);
+    StatePopup::OnCreate();
     eng::World& world = GetWorld();
     beloved = eng::Ref<Core::Beloved>(world.FindObjectOfType<Core::Beloved>());
     player = eng::Ref<Core::Player>(world.FindObjectOfType<Core::Player>());
@@ -82,14 +81,8 @@ void FinishPopup::CreateEmoji(const eng::PrefabRef<EmojiPopup>& emojiPrefab, glm
     eng::Trace::Emit("emoji", {{"emoji", emojiPrefab.Name()}, {"x", placed.x}, {"y", placed.y}});
 }
 
-void FinishPopup::OnStateChanged(Core::GameState) {
-    GameManager::Instance()->OnStateChanged.Remove(this, &FinishPopup::OnStateChanged);
-    Close();
-}
-
 void FinishPopup::OnDestroy() {
-    if (GameManager* gm = GameManager::Registered())
-        gm->OnStateChanged.Remove(this, &FinishPopup::OnStateChanged);
+    StatePopup::OnDestroy();
     if (Core::Player* p = player.Get())
         p->OnEmotionsDisplayed.Remove(this, &FinishPopup::OnPlayerEmotions);
 }

@@ -6,10 +6,9 @@
 #include "engine/data/prefab.hpp"
 #include "engine/object/ref.hpp"
 #include "engine/routine/routine.hpp"
-#include "game/core/game_state.hpp"
 #include "game/core/game_types_enums.hpp"
 #include "game/ui/emoji_popup.hpp"
-#include "game/ui/popup_system/base_popup.hpp"
+#include "game/ui/popups/state_popup.hpp"
 
 namespace eng {
 class Text;
@@ -22,7 +21,7 @@ class Beloved;
 
 namespace UI::Popups {
 
-class FinishPopup : public PopupSystem::BasePopup {
+class FinishPopup : public StatePopup {
 public:
     void OnCreate() override;
     void OnDestroy() override;
@@ -50,7 +49,6 @@ private:
     void OnPlayerEmotions(Core::Mood mood);
     eng::Routine SpawnEmojis(eng::PrefabRef<EmojiPopup> emojiPrefab);
     void CreateEmoji(const eng::PrefabRef<EmojiPopup>& emojiPrefab, glm::vec3 position);
-    void OnStateChanged(Core::GameState state);
 
     eng::Ref<eng::Transform> belovedT;
     eng::Ref<eng::Transform> playerT;

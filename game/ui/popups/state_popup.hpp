@@ -1,5 +1,5 @@
 // StatePopup: a panel that belongs to one state of the game and closes itself at the
-// game's next change of state (the waiting, win and lose panels).
+// game's next change of state (the waiting, finish, win and lose panels).
 #pragma once
 #include "game/core/game_state.hpp"
 #include "game/ui/popup_system/base_popup.hpp"
