@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio.hpp"
+#include "engine/data/registry.hpp"
 #include "engine/log/log.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/object/scene_object.hpp"
@@ -65,13 +66,47 @@ void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float vo
     Record(*oneShot, volume * volumeScale, true, label);
 }
 
+namespace {
+// The world's key for finished one-shot objects kept for the next one.
+const char ONE_SHOT_KEY = 0;
+const char* const ONE_SHOT_NAME = "One shot audio";
+
+// A finished one-shot object made ready to play again, with the fields of a new source;
+// nothing when none is kept (or it no longer holds just its source).
+SceneObject* ReuseOneShot(World& world, const glm::vec3& position) {
+    std::unique_ptr<SceneObject> o = world.TakeRetired(&ONE_SHOT_KEY);
+    if (!o) return nullptr;
+    const ClassInfo* info = TypeRegistry::Global().Find<AudioSource>();
+    auto& comps = o->Components();
+    if (!info || comps.size() != 1 || typeid(*comps[0]) != typeid(AudioSource)) return nullptr;
+    static AudioSource fresh;
+    if (!info->CopyFields(*comps[0], fresh)) return nullptr;
+    if (o->Name() != ONE_SHOT_NAME) o->SetName(ONE_SHOT_NAME);
+    if (o->Tag() != "Untagged") o->SetTag("Untagged");
+    Transform& t = o->GetTransform();
+    t.SetLocalRotation(glm::quat(1, 0, 0, 0));
+    t.SetLocalScale(glm::vec3(1));
+    t.SetPosition(position);
+    return world.Rejoin(std::move(o));
+}
+}  // namespace
+
 SceneObject* AudioSource::PlayClipAtPoint(World& world, std::shared_ptr<const AudioClip> clip,
                                           const glm::vec3& position, float volume,
                                           std::string label) {
     if (!clip) return nullptr;
-    SceneObject* o = world.CreateObject("One shot audio");
-    o->GetTransform().SetPosition(position);
-    auto* source = o->AddComponent<AudioSource>();
+    // A finished one is made again when the world kept one: a sound per pickup otherwise
+    // builds an object, a source and their lists' entries each time.
+    SceneObject* o = ReuseOneShot(world, position);
+    AudioSource* source = nullptr;
+    if (o) {
+        source = static_cast<AudioSource*>(o->Components()[0].get());
+    } else {
+        o = world.CreateObject(ONE_SHOT_NAME);
+        o->GetTransform().SetPosition(position);
+        source = o->AddComponent<AudioSource>();
+    }
+    world.KeepForReuse(o, &ONE_SHOT_KEY);
     source->spatial = true;
     source->volume = volume;
     source->removeWhenDone_ = true;
@@ -106,6 +141,13 @@ void AudioSource::OnCreate() {
 }
 
 void AudioSource::OnDisable() { Stop(); }
+
+bool AudioSource::ResetForReuse() {
+    main_.reset();
+    oneShots_.clear();
+    removeWhenDone_ = false;
+    return true;
+}
 
 void AudioSource::Advance(double seconds, std::vector<VoiceState>& out) {
     auto advance = [seconds](Playback& p, bool looping) {

@@ -55,6 +55,7 @@ public:
 
     void OnCreate() override;
     void OnDisable() override;
+    bool ResetForReuse() override;
 
     static void Reflect(TypeBuilder<AudioSource>& t) {
         t.Field("clip", &AudioSource::clip)

@@ -2,10 +2,14 @@
 // played, analytics events sent), for tests and tools to read. It keeps at most a fixed
 // number, dropping the oldest, so a run of thousands of levels holds no more than a short
 // one. Reads like a vector of the records kept, oldest first.
+//
+// The records sit in a ring: once full, a new record takes the place of the oldest, so a
+// long run allocates nothing more for the list itself (a queue of blocks would free one
+// block and allocate another every so many records, for as long as the run lasts).
 #pragma once
 #include <algorithm>
 #include <cstddef>
-#include <deque>
+#include <iterator>
 #include <vector>
 
 namespace eng {
@@ -15,37 +19,74 @@ class Recent {
 public:
     explicit Recent(size_t limit = 256) : limit_(limit) {}
 
-    void push_back(T value) {
-        if (items_.size() >= limit_) {
-            items_.pop_front();
-            ++dropped_;
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+        const_iterator() = default;
+        const_iterator(const Recent* r, size_t i) : r_(r), i_(i) {}
+        const T& operator*() const { return (*r_)[i_]; }
+        const T* operator->() const { return &(*r_)[i_]; }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
         }
-        items_.push_back(std::move(value));
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++i_;
+            return old;
+        }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+        bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
+
+    private:
+        const Recent* r_ = nullptr;
+        size_t i_ = 0;
+    };
+
+    void push_back(T value) {
+        if (limit_ == 0) {
+            ++dropped_;
+            return;
+        }
+        if (items_.size() < limit_) {
+            items_.push_back(std::move(value));
+            return;
+        }
+        // Full: the oldest record's place takes the new one.
+        items_[head_] = std::move(value);
+        head_ = (head_ + 1) % items_.size();
+        ++dropped_;
     }
     template <class It>
     void insert_back(It first, It last) {
         for (; first != last; ++first) push_back(*first);
     }
-    void clear() { items_.clear(); }
-
+    void clear() {
+        items_.clear();
+        head_ = 0;
+    }
     size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
-    const T& operator[](size_t i) const { return items_[i]; }
-    const T& front() const { return items_.front(); }
-    const T& back() const { return items_.back(); }
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
+    const T& operator[](size_t i) const { return items_[(head_ + i) % items_.size()]; }
+    const T& front() const { return (*this)[0]; }
+    const T& back() const { return (*this)[items_.size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, items_.size()}; }
     size_t Limit() const { return limit_; }
     // How many older records have been dropped to keep within the limit.
     size_t Dropped() const { return dropped_; }
-
-    operator std::vector<T>() const { return {items_.begin(), items_.end()}; }
+    operator std::vector<T>() const { return {begin(), end()}; }
     friend bool operator==(const Recent& r, const std::vector<T>& v) {
-        return r.items_.size() == v.size() && std::equal(v.begin(), v.end(), r.items_.begin());
+        return r.size() == v.size() && std::equal(v.begin(), v.end(), r.begin());
     }
 
 private:
-    std::deque<T> items_;
+    std::vector<T> items_;
+    size_t head_ = 0;  // the oldest record's place, once the ring is full
     size_t limit_;
     size_t dropped_ = 0;
 };

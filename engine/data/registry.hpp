@@ -59,6 +59,9 @@ struct FieldInfo {
     // Only for fields whose values can name assets: adds them, in the order `read` would
     // load them.
     std::function<void(const Json& value, std::vector<AssetFetch>& out)> fetches;
+    // Sets the field of `dst` to its value in `src` (two objects of the class); empty for a
+    // field whose type cannot be assigned.
+    std::function<void(void* dst, const void* src)> copy;
 };
 
 struct MethodInfo {
@@ -80,6 +83,18 @@ struct ClassInfo {
     std::function<std::unique_ptr<DataAsset>()> createAsset;
     std::function<void*(DataAsset*)> assetSelf;
 
+    // Sets every field of component `dst` to its value in `src` (both of this class), as a
+    // reused component is given its template's values. False, with nothing changed, when
+    // a field cannot be copied or the class is not a component's.
+    bool CopyFields(Component& dst, Component& src) const {
+        if (!componentSelf) return false;
+        for (auto& f : fields)
+            if (!f.copy) return false;
+        void* d = componentSelf(&dst);
+        const void* from = componentSelf(&src);
+        for (auto& f : fields) f.copy(d, from);
+        return true;
+    }
     const FieldInfo* FindField(std::string_view n) const {
         for (auto& f : fields)
             if (f.name == n) return &f;
@@ -105,8 +120,12 @@ public:
              [member](void* self, const Json& j, BuildContext& ctx, const std::string& path) {
                  Codec<F>::Read(j, static_cast<T*>(self)->*member, ctx, path);
              },
-             nullptr});
+             nullptr, nullptr});
         if constexpr (FetchesAssets<Codec<F>>) info_.fields.back().fetches = &Codec<F>::Fetches;
+        if constexpr (std::is_copy_assignable_v<F>)
+            info_.fields.back().copy = [member](void* dst, const void* src) {
+                static_cast<T*>(dst)->*member = static_cast<const T*>(src)->*member;
+            };
         return *this;
     }
 

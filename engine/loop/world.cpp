@@ -35,6 +35,7 @@ World::~World() {
     for (auto& o : Objects())
         if (!o->GetTransform().Parent() && o->IsAlive()) roots.push_back(o.get());
     for (SceneObject* r : roots) DestroyImmediate(r);
+    retired_.clear();
     // Newest first; a service is out of its slot while it is destroyed, and one made
     // during the teardown goes too.
     while (!services_.empty()) {
@@ -269,16 +270,16 @@ void World::Destroy(Component* component) {
     componentDestroyQueue_.push_back(component);
 }
 
-namespace {
-Routine DestroyLater(World* world, Ref<SceneObject> target, float delay) {
-    co_await Seconds{delay};
-    if (target) world->Destroy(target.Get());
-}
-}  // namespace
-
 void World::DestroyAfter(SceneObject* object, float delay) {
     if (!object) return;
-    routines.Start(nullptr, DestroyLater(this, Ref<SceneObject>(object), delay));
+    // A timer rather than a routine: a pickup's effect asks for one each time.
+    routines.StartTimer(
+        delay, object->Life(),
+        [](void* target) {
+            auto* o = static_cast<SceneObject*>(target);
+            o->GetWorld().Destroy(o);
+        },
+        object);
 }
 
 void World::DestroyImmediate(SceneObject* object) {
@@ -396,7 +397,82 @@ void World::ReleaseDead() {
         for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
         objectHoles_ = 0;
     }
+    for (auto& o : freeing_)
+        if (o->reuseKey_) Retire(o);
     freeing_.clear();
+}
+
+// --- objects kept for reuse ---------------------------------------------------------------
+
+namespace {
+constexpr size_t RETIRED_PER_KEY = 8;
+
+// A fresh token for something that comes back: the old one stays dead for whoever holds it.
+void Renew(LifePtr& life) {
+    if (life.use_count() == 1)
+        life->alive = true;
+    else
+        life = std::make_shared<LifeToken>();
+}
+}  // namespace
+
+void World::KeepForReuse(SceneObject* object, const void* key) {
+    if (object) object->reuseKey_ = key;
+}
+
+size_t World::RetiredCount(const void* key) const {
+    return static_cast<size_t>(std::count_if(retired_.begin(), retired_.end(),
+                                             [key](const Retired& r) { return r.key == key; }));
+}
+
+bool World::Retire(std::unique_ptr<SceneObject>& object) {
+    SceneObject& o = *object;
+    if (o.GetTransform().Parent() || !o.GetTransform().Children().empty()) return false;
+    if (RetiredCount(o.reuseKey_) >= RETIRED_PER_KEY) return false;
+    for (auto& c : o.components_)
+        if (!c->ResetForReuse()) return false;
+    retired_.push_back({o.reuseKey_, std::move(object)});
+    return true;
+}
+
+std::unique_ptr<SceneObject> World::TakeRetired(const void* key) {
+    for (size_t i = retired_.size(); i-- > 0;) {
+        if (retired_[i].key != key) continue;
+        std::unique_ptr<SceneObject> o = std::move(retired_[i].object);
+        retired_.erase(retired_.begin() + static_cast<std::ptrdiff_t>(i));
+        Renew(o->life_);
+        o->scene_ = nullptr;
+        o->activeSelf_ = true;
+        o->activeInHierarchy_ = true;
+        o->destroyRequested_ = false;
+        o->registered_ = false;
+        o->reuseKey_ = nullptr;
+        for (auto& c : o->components_) {
+            Renew(c->life_);
+            c->enabled_ = true;
+            c->created_ = false;
+            c->started_ = false;
+            c->startQueued_ = false;
+            c->enabledNotified_ = false;
+            c->destroyRequested_ = false;
+            c->runnable_ = false;
+            c->lists_ = 0;
+        }
+        return o;
+    }
+    return nullptr;
+}
+
+SceneObject* World::Rejoin(std::unique_ptr<SceneObject> object) {
+    SceneObject* o = object.get();
+    o->scene_ = scenes_->ActiveScene();
+    o->OnParentChanged();
+    Register(std::move(object));
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+        if (!o->ActiveInHierarchy()) break;
+        RunCreate(o->components_[i].get());
+    }
+    return o;
 }
 
 // --- component lists ---------------------------------------------------------------------
@@ -483,9 +559,10 @@ void World::RunPhase(Phase p) {
 
 void World::RunPendingStarts() {
     for (int round = 0; round < 64 && !pendingStart_.empty(); ++round) {
-        auto batch = std::move(pendingStart_);
-        pendingStart_.clear();
-        for (Component* c : batch) {
+        // Swapped with a kept list, not moved out: both keep their storage.
+        startBatch_.clear();
+        startBatch_.swap(pendingStart_);
+        for (Component* c : startBatch_) {
             c->startQueued_ = false;
             if (!c->IsAlive() || c->started_) continue;
             if (c->destroyRequested_ || c->owner_->destroyRequested_) continue;

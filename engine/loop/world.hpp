@@ -174,6 +174,22 @@ public:
     void DestroyAfter(SceneObject* object, float delay);
     void MarkPersistent(SceneObject* object);
 
+    // Reuse of objects made and thrown away all the time (a pickup's effect, a one-shot
+    // sound). An object marked with a key is, once it has died like any other (every
+    // hook run, every Ref to it reading as gone), kept at the end of the frame instead of
+    // freed, if it has no children and every component of it can be reset
+    // (Component::ResetForReuse); at most a few per key.
+    void KeepForReuse(SceneObject* object, const void* key);
+    // A kept object of `key`, ready to be made again: alive under a liveness token of its
+    // own (no old handle sees it), active, unregistered, its components reset and not yet
+    // created, its key cleared. Nothing when none is kept. The caller sets its fields, then
+    // calls Rejoin.
+    std::unique_ptr<SceneObject> TakeRetired(const void* key);
+    // Registers an object taken back, at the end of the object list as a new object is,
+    // and runs its components' OnCreate (and OnEnable) as a commit of a built one does.
+    SceneObject* Rejoin(std::unique_ptr<SceneObject> object);
+    size_t RetiredCount(const void* key) const;
+
     template <class T>
     T* FindObjectOfType() const;
     template <class T>
@@ -272,6 +288,7 @@ private:
     void ProcessDestroyQueue();
     void RunPhase(Phase p);
     void ReleaseDead();
+    bool Retire(std::unique_ptr<SceneObject>& object);
     void MakeList(size_t slot, bool (*matches)(Component*));
     void ListAdd(Component* c);
     void ListRemove(Component* c);
@@ -286,7 +303,12 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;
     size_t objectHoles_ = 0;
     std::vector<std::unique_ptr<SceneObject>> freeing_;  // kept storage
-    std::vector<Component*> pendingStart_;
+    struct Retired {
+        const void* key;
+        std::unique_ptr<SceneObject> object;
+    };
+    std::vector<Retired> retired_;  // dead objects kept for reuse
+    std::vector<Component*> pendingStart_, startBatch_;
     std::vector<Component*> updaters_, afterFrame_, physicsStep_;
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;

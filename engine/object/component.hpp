@@ -77,6 +77,12 @@ public:
     virtual void OnBackground(bool /*paused*/) {}
     virtual void OnQuit() {}
 
+    // Called on a dead component whose object the world keeps for reuse: puts back the
+    // state of a component just constructed (what the class keeps of its own: particles,
+    // clocks, playbacks; the world resets its hooks and flags, the reuser the fields).
+    // False (the default): this kind of component cannot be reused, and its object is
+    // freed as usual.
+    virtual bool ResetForReuse() { return false; }
     // Runtime name of the concrete class as registered ("Player"); empty if unregistered.
     std::string_view TypeName() const;
 

@@ -77,9 +77,10 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;
-    bool registered_ = false;  // false while a scene file is still being built
-    uint64_t serial_ = 0;      // order in the world's object list
-    size_t slot_ = 0;          // place in the world's object list, while registered
+    bool registered_ = false;         // false while a scene file is still being built
+    uint64_t serial_ = 0;             // order in the world's object list
+    size_t slot_ = 0;                 // place in the world's object list, while registered
+    const void* reuseKey_ = nullptr;  // kept for reuse when it dies (World::KeepForReuse)
     static inline uint64_t treeClock_ = 0;
 };
 

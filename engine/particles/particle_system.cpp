@@ -35,13 +35,31 @@ void ParticleSystem::Play() {
     nextBurst_ = 0;
     burstOrder_.resize(bursts.size());
     for (size_t i = 0; i < bursts.size(); ++i) burstOrder_[i] = i;
-    std::stable_sort(burstOrder_.begin(), burstOrder_.end(),
-                     [this](size_t a, size_t b) { return bursts[a].time < bursts[b].time; });
+    // By time, keeping the file's order among equal times: an insertion sort in place
+    // (a handful of bursts), where std::stable_sort would allocate a buffer on each Play.
+    for (size_t i = 1; i < burstOrder_.size(); ++i) {
+        const size_t b = burstOrder_[i];
+        size_t j = i;
+        for (; j > 0 && bursts[b].time < bursts[burstOrder_[j - 1]].time; --j)
+            burstOrder_[j] = burstOrder_[j - 1];
+        burstOrder_[j] = b;
+    }
 }
 
 void ParticleSystem::Stop(bool clear) {
     playing_ = false;
     if (clear) particles_.clear();
+}
+
+bool ParticleSystem::ResetForReuse() {
+    // The lists keep their storage: a reused effect's first burst allocates nothing.
+    particles_.clear();
+    burstOrder_.clear();
+    playing_ = false;
+    time_ = 0;
+    emitCarry_ = 0;
+    nextBurst_ = 0;
+    return true;
 }
 
 void ParticleSystem::OnEnable() {

@@ -57,6 +57,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
+    bool ResetForReuse() override;
     static void Reflect(TypeBuilder<ParticleSystem>& t);
 
 private:

@@ -64,6 +64,24 @@ RoutineHandle Scheduler::Start(Component* owner, Routine routine) {
     return RoutineHandle(r);
 }
 
+void Scheduler::StartTimer(float seconds, LifePtr targetLife, void (*fire)(void* target),
+                           void* target) {
+    std::shared_ptr<RoutineRecord> r;
+    if (!spareTimers_.empty()) {
+        r = std::move(spareTimers_.back());
+        spareTimers_.pop_back();
+        *r = RoutineRecord{};
+    } else {
+        r = std::make_shared<RoutineRecord>();
+    }
+    r->scheduler = this;
+    r->fire = fire;
+    r->target = target;
+    r->targetLife = std::move(targetLife);
+    Suspend(r.get(), WaitKind::Seconds, seconds, {});
+    records_.push_back(std::move(r));
+}
+
 std::shared_ptr<RoutineRecord> Scheduler::StartChild(RoutineRecord* parent, Routine child) {
     auto h = child.Release();
     if (!h) return nullptr;
@@ -89,6 +107,13 @@ void Scheduler::Suspend(RoutineRecord* r, WaitKind kind, double seconds,
 }
 
 void Scheduler::Step(const std::shared_ptr<RoutineRecord>& r) {
+    if (r->fire) {
+        if (r->finished || r->stopped) return;
+        r->finished = true;
+        LifePtr life = std::move(r->targetLife);
+        if (life && life->alive) r->fire(r->target);
+        return;
+    }
     if (!r->handle || r->finished || r->stopped) return;
     r->running = true;
     r->handle.resume();
@@ -192,9 +217,19 @@ void Scheduler::Tick() {
         }
         if (due) Step(r);
     }
-    std::erase_if(records_, [](const std::shared_ptr<RoutineRecord>& r) {
-        return (r->finished || r->stopped) && !r->running;
-    });
+    // Ended records go; a timer's, held by nobody else, is kept for the next timer.
+    size_t kept = 0;
+    for (size_t i = 0; i < records_.size(); ++i) {
+        std::shared_ptr<RoutineRecord>& r = records_[i];
+        if (!((r->finished || r->stopped) && !r->running)) {
+            if (kept != i) records_[kept] = std::move(r);
+            ++kept;
+        } else if (r->fire && r.use_count() == 1 && spareTimers_.size() < 256) {
+            r->targetLife.reset();
+            spareTimers_.push_back(std::move(r));
+        }
+    }
+    records_.resize(kept);
 }
 
 }  // namespace eng

@@ -118,6 +118,10 @@ struct RoutineRecord {
     std::function<bool()> until;
     std::weak_ptr<RoutineRecord> parent;
     std::shared_ptr<RoutineRecord> child;
+    // A timer (StartTimer): no coroutine, a call when the wait is over.
+    void (*fire)(void* target) = nullptr;
+    void* target = nullptr;
+    LifePtr targetLife;
     bool running = false;
     bool finished = false;
     bool failed = false;
@@ -131,6 +135,11 @@ public:
     ~Scheduler();
 
     RoutineHandle Start(Component* owner, Routine routine);
+    // Calls fire(target) after `seconds` of game time, if `targetLife` is still alive then:
+    // the same wait as a routine's `co_await Seconds{seconds}` (a later frame at the
+    // soonest, resumed in the same order among the routines), without a coroutine. Its
+    // record is kept for the next timer, so a timer allocates nothing once warm.
+    void StartTimer(float seconds, LifePtr targetLife, void (*fire)(void* target), void* target);
     void Stop(const std::shared_ptr<RoutineRecord>& r);
     void StopAll(const Component* owner);
     // Resumes the routines whose wait is over; called once per frame.
@@ -150,6 +159,7 @@ private:
 
     World* world_;
     std::vector<std::shared_ptr<RoutineRecord>> records_;
+    std::vector<std::shared_ptr<RoutineRecord>> spareTimers_;
     bool ticking_ = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 
 #include "engine/audio/audio_source.hpp"
 #include "engine/audio/synth.hpp"
@@ -337,6 +338,62 @@ TEST_F(AudioWorld, PointOneShotRemovesItsObjectWhenTheClipEnds) {
     Frames(3);
     EXPECT_FALSE(o) << "the temporary source outlived its clip";
     EXPECT_EQ(eng::AudioSource::PlayClipAtPoint(world, nullptr, {}, 1), nullptr);
+}
+
+// A finished one-shot object is kept and made again for the next one: it must sound and
+// end exactly as a new one does, and handles to its former self must read as gone.
+TEST_F(AudioWorld, AReusedPointOneShotIsANewOne) {
+    eng::Ref<eng::SceneObject> first =
+        eng::AudioSource::PlayClipAtPoint(world, second, {1, 2, 3}, 0.7f, "coin");
+    ASSERT_TRUE(first);
+    eng::Ref<eng::AudioSource> firstSource(first->GetComponent<eng::AudioSource>());
+    eng::SceneObject* const firstAddress = first.Get();
+    // What a game may do to it while it plays.
+    first->SetName("Renamed");
+    first->SetTag("Loud");
+    first->GetTransform().SetLocalScale(glm::vec3(4));
+    firstSource->mute = true;
+    firstSource->playOnAwake = true;
+    Frames(62);
+    ASSERT_FALSE(first) << "the one-shot outlived its clip";
+
+    auto describe = [](eng::SceneObject* o) {
+        auto* s = o->GetComponent<eng::AudioSource>();
+        const glm::vec3 p = o->GetTransform().Position(), sc = o->GetTransform().LocalScale();
+        return o->Name() + " " + o->Tag() + " " + std::to_string(o->Components().size()) + " " +
+               std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) +
+               " scale " + std::to_string(sc.x) + " clip " + s->Clip()->name + " volume " +
+               std::to_string(s->volume) + " mute " + std::to_string(s->mute) + " loop " +
+               std::to_string(s->loop) + " spatial " + std::to_string(s->spatial) + " awake " +
+               std::to_string(s->playOnAwake) + " playing " + std::to_string(s->IsPlaying()) +
+               " finished " + std::to_string(s->Finished());
+    };
+    Null().played.clear();
+    eng::Ref<eng::SceneObject> again =
+        eng::AudioSource::PlayClipAtPoint(world, blip, {4, 5, 6}, 0.5f, "gate");
+    eng::Ref<eng::SceneObject> fresh =
+        eng::AudioSource::PlayClipAtPoint(world, blip, {4, 5, 6}, 0.5f, "gate");
+    ASSERT_TRUE(again && fresh);
+    EXPECT_EQ(again.Get(), firstAddress) << "the finished one-shot was not made again";
+    EXPECT_NE(fresh.Get(), again.Get());
+    EXPECT_FALSE(first) << "a handle to the former one-shot sees the new one";
+    EXPECT_FALSE(firstSource);
+    EXPECT_EQ(describe(again.Get()), describe(fresh.Get()));
+    ASSERT_EQ(Null().played.size(), 2u);
+    const auto &r0 = Null().played[0], &r1 = Null().played[1];
+    EXPECT_EQ(
+        std::tie(r0.clip, r0.volume, r0.positional, r0.position, r0.muted, r0.source, r0.label),
+        std::tie(r1.clip, r1.volume, r1.positional, r1.position, r1.muted, r1.source, r1.label));
+    for (int f = 0; f < 14; ++f) {
+        Frames(1);
+        EXPECT_EQ(static_cast<bool>(again), static_cast<bool>(fresh)) << "frame " << f;
+        if (!fresh) continue;
+        ASSERT_EQ(Null().voices.size(), 2u) << "frame " << f;
+        EXPECT_EQ(Null().voices[0].time, Null().voices[1].time);
+        EXPECT_EQ(Null().voices[0].gain, Null().voices[1].gain);
+        EXPECT_EQ(Null().voices[0].position, Null().voices[1].position);
+    }
+    EXPECT_FALSE(again) << "the made-again one-shot outlived its clip";
 }
 
 TEST_F(AudioWorld, DisabledSourcesStopAndDoNotStart) {

@@ -1,5 +1,6 @@
 #include "game/core/triggerables/spawn_effect.hpp"
 
+#include "engine/data/prefab_reuse.hpp"
 #include "engine/log/trace.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/particles/particles.hpp"
@@ -8,7 +9,9 @@ namespace Core::Triggerables {
 
 eng::ParticleSystem* SpawnEffect(const eng::PrefabRef<eng::ParticleSystem>& prefab,
                                  const glm::vec3& position, const glm::quat& rotation) {
-    eng::ParticleSystem* ps = eng::Instantiate(prefab, eng::Placement{nullptr, position, rotation});
+    // Made from a finished copy when one is kept: a pickup spawns one every time.
+    eng::ParticleSystem* ps =
+        eng::InstantiateReused(prefab, eng::Placement{nullptr, position, rotation});
     if (!ps) return nullptr;
     ps->Play();
     eng::World::Current().DestroyAfter(&ps->Owner(), ps->duration + EFFECT_LINGER_SECONDS);
