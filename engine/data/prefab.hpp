@@ -125,15 +125,20 @@ struct Placement {
 SceneObject* InstantiatePrefab(World& world, const PrefabAsset& prefab,
                                const Placement& where = {});
 
+// What a typed prefab reference hands back for an instance: the object itself, or its T.
 template <class T>
-T* Instantiate(const PrefabRef<T>& prefab, const Placement& where = {}) {
-    if (!prefab.asset) throw NullReference("prefab is not set");
-    SceneObject* o = InstantiatePrefab(World::Current(), *prefab.asset, where);
+T* AsPrefabType(SceneObject* o) {
     if (!o) return nullptr;
     if constexpr (std::is_same_v<T, SceneObject>)
         return o;
     else
         return o->GetComponent<T>();
+}
+
+template <class T>
+T* Instantiate(const PrefabRef<T>& prefab, const Placement& where = {}) {
+    if (!prefab.asset) throw NullReference("prefab is not set");
+    return AsPrefabType<T>(InstantiatePrefab(World::Current(), *prefab.asset, where));
 }
 
 }  // namespace eng

@@ -24,12 +24,7 @@ SceneObject* InstantiateReused(World& world, const std::shared_ptr<const PrefabA
 template <class T>
 T* InstantiateReused(const PrefabRef<T>& prefab, const Placement& where = {}) {
     if (!prefab.asset) throw NullReference("prefab is not set");
-    SceneObject* o = InstantiateReused(World::Current(), prefab.asset, where);
-    if (!o) return nullptr;
-    if constexpr (std::is_same_v<T, SceneObject>)
-        return o;
-    else
-        return o->GetComponent<T>();
+    return AsPrefabType<T>(InstantiateReused(World::Current(), prefab.asset, where));
 }
 
 }  // namespace eng
