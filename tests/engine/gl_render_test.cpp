@@ -171,6 +171,57 @@ TEST_F(GlContext, ABackendBuiltStepByStepDrawsLikeOneBuiltAtOnce) {
     EXPECT_EQ(drawn(std::move(stepwise)), atOnce);
 }
 
+// The web page draws the scene once ahead of its first frame, to warm the renderer and the
+// driver: nothing of it may reach the target the frames draw into, and the frame after it
+// must come out exactly as without it.
+TEST_F(GlContext, DrawingAheadLeavesTheTargetAloneAndTheNextFrameAsItWouldBe) {
+    const int W = 40, H = 40;
+    Target target(W, H);
+    ASSERT_TRUE(target.Complete());
+    eng::World world;
+    auto* camObject = world.CreateObject("Camera");
+    camObject->SetTag("MainCamera");
+    camObject->AddComponent<eng::Camera>()->skyTop = {0, 0.5f, 1, 1};
+    for (const char* shader : {"lit", "unlit", "dissolve"}) {
+        auto* o = world.CreateObject(shader);
+        o->GetTransform().SetPosition({shader[0] == 'l' ? -1.0f : 1.0f, 0, 4});
+        o->AddComponent<eng::MeshRenderer>()->material.shader = shader;
+    }
+    const std::string font = ERADASH_SOURCE_CONTENT "/../no-such-font.ttf";
+    struct Drawn {
+        std::vector<uint8_t> pixels;
+        int drawCalls;
+    };
+    auto frame = [&](bool ahead) -> Drawn {
+        auto* raw = target.Install(world, font);
+        GLint bound = 0, after = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glClearColor(1, 0, 1, 1);  // what the target holds before
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (ahead) {
+            raw->WarmUp(world);
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &after);
+            EXPECT_EQ(after, bound) << "the frames' target is bound again";
+            EXPECT_EQ(raw->DrawCalls(), 0) << "no frame has been shown yet";
+            const auto px = raw->ReadPixels();
+            int drawnOn = 0;
+            for (size_t i = 0; i < px.size(); i += 4)
+                drawnOn += !(px[i] == 255 && px[i + 1] == 0 && px[i + 2] == 255);
+            EXPECT_EQ(drawnOn, 0) << "pixels drawn on ahead of the frame";
+        }
+        world.Frame(1 / 60.f);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        Drawn d{raw->ReadPixels(), raw->DrawCalls()};
+        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
+        return d;
+    };
+    const Drawn plain = frame(false);
+    const Drawn warmed = frame(true);
+    EXPECT_GT(plain.drawCalls, 0);
+    EXPECT_EQ(warmed.drawCalls, plain.drawCalls);
+    EXPECT_EQ(warmed.pixels, plain.pixels);
+}
+
 TEST_F(GlContext, FillsImagesTheWayTheirFillSettingsSay) {
     eng::RegisterUiEngineTypes();
     const int S = 64;

@@ -23,6 +23,7 @@
 #include "engine/render/gl/gl_backend.hpp"
 #include "engine/render/gl/shader.hpp"
 #include "engine/render/render.hpp"
+#include "engine/ui/ui.hpp"
 
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void eradash_web_page_hide(void* app);
@@ -208,6 +209,8 @@ private:
     static void BootStep(void* app);
     static void SoundStep(void* app);
     static void RendererStep(void* app);
+    static void WarmStep(void* app);
+    static void StartFrames(void* app);
     bool CreateRenderer();
     void InstallRenderer(std::unique_ptr<gl::GlRenderBackend> backend);
     void ShaderFailed(const gl::ShaderError& e);
@@ -242,6 +245,8 @@ private:
     bool contextLost_ = false, readyTold_ = false, stopped_ = false;
     bool audioStarted_ = false;
     bool booted_ = false;       // the game's boot has run
+    int warmStep_ = 0;          // the next of the steps that draw the scene once ahead
+    size_t warmAt_ = 0;         // the renderers whose world matrices those steps have made
     bool running_ = false;      // start-up is over: the frames run
     FingerNumbers fingers_;     // the platform's touch ids -> the engine's fingers
     unsigned buttonsHeld_ = 0;  // engine mouse buttons down on the canvas
@@ -327,8 +332,8 @@ void WebApp::BootStep(void* user) {
 void WebApp::RendererStep(void* user) {
     auto* app = static_cast<WebApp*>(user);
     // A lost context starts this again once restored; a second chain of steps (one from
-    // the boot, one from a restored context) stops when the first is done.
-    if (app->contextLost_ || app->running_) return;
+    // the boot, one from a restored context) stops when the first has its renderer.
+    if (app->contextLost_ || app->running_ || app->backend_) return;
     double t0 = emscripten_get_now();
     bool ready = false;
     try {
@@ -348,6 +353,59 @@ void WebApp::RendererStep(void* user) {
         return;
     }
     app->InstallRenderer(std::move(app->building_));
+    app->warmStep_ = 0;
+    emscripten_async_call(WarmStep, app, 0);
+}
+
+// Before the first frame, the scene as it stands is laid out, its renderers' world matrices
+// worked out and the whole drawn once, each in tasks of its own, the drawing to a target
+// nobody sees (a drawn canvas would be shown, and copied back to the page's thread where the
+// browser composites without a GPU). What the renderer and the driver do only the first time
+// (the lists of renderers, the first world matrices, the uniform tables, the pipelines a
+// driver builds at a program's first draw) is then done before the frames start instead of
+// inside the first one. Nothing of the game runs: a layout and a draw only read the scene,
+// the matrices are kept only until what they come from changes, and the first frame lays
+// the scene out and draws it again.
+void WebApp::WarmStep(void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    // A lost context drops the backend: the steps begin again with the next one.
+    if (app->contextLost_ || app->running_ || !app->backend_) return;
+    double t0 = emscripten_get_now();
+    bool done = false;
+    try {
+        if (app->warmStep_ == 0) {
+            app->world_.Get<UiSystem>().Layout();
+            app->warmStep_ = 1;
+            app->warmAt_ = 0;
+        } else if (app->warmStep_ == 1) {
+            size_t i = 0;
+            bool sliceOver = false;
+            for (MeshRenderer* r : app->world_.Listed<MeshRenderer>()) {
+                if (i++ < app->warmAt_) continue;
+                r->Owner().GetTransform().LocalToWorld();
+                app->warmAt_ = i;
+                if (i % 16 == 0 && emscripten_get_now() - t0 >= BOOT_SLICE_MS) {
+                    sliceOver = true;
+                    break;
+                }
+            }
+            if (!sliceOver) app->warmStep_ = 2;
+        } else {
+            app->backend_->WarmUp(app->world_);
+            done = true;
+        }
+    } catch (const std::exception& e) {
+        // Only a head start: the first frame does the same work, and reports what fails.
+        Log::Warning(std::string("drawing ahead of the first frame failed: ") + e.what());
+        done = true;
+    }
+    eradash_page_measure("eradash-start-warm", t0);
+    emscripten_async_call(done ? StartFrames : WarmStep, app, 0);
+}
+
+void WebApp::StartFrames(void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    if (app->contextLost_ || app->running_ || !app->backend_) return;
     app->RegisterCallbacks();
     eradash_install_page_hooks(app);
     EmscriptenVisibilityChangeEvent visibility;

@@ -40,6 +40,11 @@ public:
     void SetViewport(glm::ivec2 pixels) { viewport_ = glm::max(pixels, glm::ivec2(1)); }
     glm::ivec2 Viewport() const { return viewport_; }
     void Render(World& world) override;
+    // Draws the world once into a target of one pixel that nobody sees, for a platform that
+    // must not spend its first frame on what a renderer and its driver do only once (the
+    // first world matrices, the uniform tables, the pipelines a driver builds at a program's
+    // first draw). The framebuffer bound before stays bound, and untouched.
+    void WarmUp(World& world);
     int DrawCalls() const override { return drawCalls_; }
     // The vertices the last frame's draws sent to the driver: a software driver's work on
     // the calling thread grows with them.
