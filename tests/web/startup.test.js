@@ -15,13 +15,17 @@ const { createServer } = require("../../scripts/serve-web");
 const FIRST_FRAME = "eradash-first-frame";
 const LONG_TASK_MS = 50;
 
-let browser, server;
+let browser, composited, server;
 before(async () => {
   browser = await launch();
+  // The long tasks are looked for as a phone would have them: composited with a GPU, not
+  // each frame read back to the page's thread for a compositor on the CPU.
+  composited = await launch([], { gpuCompositing: true });
   server = await serve();
 });
 after(async () => {
   if (browser) await browser.close();
+  if (composited) await composited.close();
   if (server) await server.close();
 });
 
@@ -214,7 +218,7 @@ describe("web start-up", () => {
   test("with the CPU four times slower, the first scene is loaded over many short steps", async () => {
     const loads = [];
     for (let i = 0; i < 3; i++) {
-      const context = await browser.newContext(PHONE);
+      const context = await composited.newContext(PHONE);
       try {
         const page = await context.newPage();
         await page.addInitScript(watchStartup);
@@ -252,13 +256,13 @@ describe("web start-up", () => {
 
   // Still to reach: the boot is cut into pieces of a few milliseconds (the types an area at a
   // time, an animation a clip at a time, a sound at a time, a check at a time, the objects'
-  // creation a few objects at a time), but the start before the boot is a few tasks of
-  // 50-150 ms at this speed (the script, the instance with the data files, the code's
-  // start, the game's start), so is the WebGL context (50-110 ms, a wait on the GPU
-  // process), and the first frame (340-380 ms on a busy machine: every object's OnStart, the
-  // first draw of every object, the first write of the settings) and the frame after it
-  // (160-380 ms) are far over. The todo goes once those are split.
-  const UNFINISHED = "the start before the boot, the WebGL context and the first two frames are a task each";
+  // creation a few objects at a time), and the scene is laid out and drawn once ahead, so
+  // that the first frame (every object's OnStart, the first write of the settings) is about
+  // 50 ms at this speed. What is left over is the start before the boot, each a task of the
+  // browser's or the runtime's that the game cannot cut: the script's evaluation (50-70 ms),
+  // the code's instance with the data files unpacked (45-60 ms), the WebGL context (50-110
+  // ms, most of it the browser making it), and on a busy machine the first frame itself.
+  const UNFINISHED = "the script's evaluation, the instance with its data files and the WebGL context are a task each";
   test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, () => {
     assert.ok(throttled, "the loads above ran");
     const longest = throttled.map((l) => Math.max(0, ...l.long.map((t) => t.ms)));

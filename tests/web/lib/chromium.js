@@ -30,11 +30,16 @@ function findChromium() {
   return null;
 }
 
-async function launch(extraArgs = []) {
+// With `gpuCompositing` the page is composited through the same software GPU as it draws
+// with, as a phone composites with its GPU. Without it (the tests' default)
+// runs) the browser composites on the CPU and reads every drawn frame of the canvas back
+// to the page's thread first: a wait no phone has, inside the task of every frame.
+async function launch(extraArgs = [], { gpuCompositing = false } = {}) {
   const executablePath = findChromium();
   if (!executablePath) throw new Error("chromium is not on PATH");
+  const flags = gpuCompositing ? CHROMIUM_FLAGS.filter((f) => f !== "--disable-gpu") : CHROMIUM_FLAGS;
   // Playwright starts every browser on a fresh, throw-away profile of its own.
-  return chromium.launch({ executablePath, headless: true, args: [...CHROMIUM_FLAGS, ...extraArgs] });
+  return chromium.launch({ executablePath, headless: true, args: [...flags, ...extraArgs] });
 }
 
 // A finger dragged across the screen through real touch events (CSS pixels).
