@@ -37,8 +37,10 @@ void BM_Level1PlayingFrame(benchmark::State& state) {
     benchframe::FrameStats stats(100000);
     for (auto _ : state) {
         stats.Time([&] { world->Frame(FRAME); });
-        // A bomb or the finish ends the run; measure running frames only.
+        // A bomb or the finish ends the run; measure running frames only. The frame in
+        // which it ends builds the end screen: not steady play.
         if (Core::GameManager::Instance()->State() != Core::GameState::Playing) {
+            stats.SetLastApart();
             state.PauseTiming();
             world.reset();
             world = StartLevel();
