@@ -3,6 +3,7 @@
 // (projection and world-to-screen), Light (one directional light and the ambient).
 // The GLES 3 backend draws it; the null backend, used headless, accepts all of it.
 #pragma once
+#include <array>
 #include <glm/glm.hpp>
 #include <map>
 #include <ostream>
@@ -57,15 +58,40 @@ struct Material {
     ShaderName shader;
     glm::vec4 color{1, 1, 1, 1};
     glm::vec4 emission{0, 0, 0, 0};
-    std::map<int, float> floats;
+    // Few properties per material (a dissolve amount): kept in place, so that setting
+    // one for the first time (a form's first dissolve) allocates nothing; more than
+    // fit spill into a vector.
+    struct FloatProperty {
+        int id;
+        float value;
+    };
+    std::array<FloatProperty, 4> floats{};
+    size_t floatCount = 0;
+    std::vector<FloatProperty> moreFloats;
 
     // Property names become small integers once, so nothing is looked up per frame.
     static int PropertyToID(const std::string& name);
     static const std::string& PropertyName(int id);
-    void SetFloat(int id, float value) { floats[id] = value; }
+    template <class M>  // Material or const Material
+    static auto* FindFloat(M& m, int id) {
+        for (size_t i = 0; i < m.floatCount; ++i)
+            if (m.floats[i].id == id) return &m.floats[i];
+        for (auto& p : m.moreFloats)
+            if (p.id == id) return &p;
+        return static_cast<decltype(&m.floats[0])>(nullptr);
+    }
+    void SetFloat(int id, float value) {
+        if (FloatProperty* p = FindFloat(*this, id)) {
+            p->value = value;
+        } else if (floatCount < floats.size()) {
+            floats[floatCount++] = {id, value};
+        } else {
+            moreFloats.push_back({id, value});
+        }
+    }
     float GetFloat(int id, float def = 0) const {
-        auto it = floats.find(id);
-        return it == floats.end() ? def : it->second;
+        const FloatProperty* p = FindFloat(*this, id);
+        return p ? p->value : def;
     }
     bool Transparent() const {
         return shader.Kind() == ShaderKind::Transparent || color.a < 0.999f;

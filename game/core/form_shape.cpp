@@ -21,19 +21,21 @@ eng::SceneObject* FormShape::MainMesh() const {
     return Objects.front().Get();
 }
 
+void FormShape::GatherFollowers() const {
+    if (followersFound) return;
+    followersFound = true;
+    for (const auto& o : Objects) {
+        if (!o) continue;
+        for (auto* r : o->GetComponentsInChildren<eng::MeshRenderer>(true))
+            if (r != Renderer.Get() && r->material.shader == "dissolve") followers.emplace_back(r);
+    }
+}
+
 void FormShape::SetPulsationValue(float value) const {
     if (!Renderer)
         throw eng::NullReference("form " + eng::EnumName(evolutionForm) + " has no renderer");
     Renderer->GetMaterial().SetFloat(PulsationValue(), value);
-    if (!followersFound) {
-        followersFound = true;
-        for (const auto& o : Objects) {
-            if (!o) continue;
-            for (auto* r : o->GetComponentsInChildren<eng::MeshRenderer>(true))
-                if (r != Renderer.Get() && r->material.shader == "dissolve")
-                    followers.emplace_back(r);
-        }
-    }
+    GatherFollowers();
     for (const auto& r : followers)
         if (auto* m = r.Get()) m->GetMaterial().SetFloat(PulsationValue(), value);
 }

@@ -64,6 +64,8 @@ void Player::OnCreate() {
 }
 
 void Player::OnStart() {
+    // Before the first dissolve, so that a gate in the run gathers nothing.
+    for (const FormShape& s : shapesByForm) s.GatherFollowers();
     GameManager::Instance()->SubscribeToStateChange(this, &Player::OnStateChange);
     SetEvolutionRate(startingEvolutionRate);
 }
@@ -184,9 +186,11 @@ const FormShape& Player::ShapeFor(EvolutionForm form) const {
 
 eng::Routine Player::AnimateEvolutionChange(EvolutionForm newForm, bool animateEvolution) {
     // Both looked up before anything changes: a form missing from the list leaves the
-    // character as it was, and the next change can still go through.
-    const FormShape oldShape = ShapeFor(CurrentEvolutionForm);
-    const FormShape newShape = ShapeFor(newForm);
+    // character as it was, and the next change can still go through. References, not
+    // copies: the list is built with the character and never changes, and the followers
+    // gathered on it stay gathered.
+    const FormShape& oldShape = ShapeFor(CurrentEvolutionForm);
+    const FormShape& newShape = ShapeFor(newForm);
     const EvolutionForm previousForm = CurrentEvolutionForm;
     CurrentEvolutionForm = newForm;
     eng::Trace::Emit("form",

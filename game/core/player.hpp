@@ -38,12 +38,14 @@ struct FormShape {
     EvolutionForm evolutionForm = EvolutionForm::Ape;
     std::vector<eng::Ref<eng::SceneObject>> Objects;
     eng::Ref<eng::MeshRenderer> Renderer;
-    // The other dissolving meshes, gathered at the first dissolve.
+    // The other dissolving meshes, gathered when the character starts (or at the first
+    // dissolve, for a form made later).
     mutable std::vector<eng::Ref<eng::MeshRenderer>> followers;
     mutable bool followersFound = false;
 
     static int PulsationValue();  // the id of "DissolveAmount"
     eng::SceneObject* MainMesh() const;
+    void GatherFollowers() const;
     void SetPulsationValue(float value) const;
     void TurnActive(bool active) const;
     void TurnAllButMainInactive() const;
