@@ -412,7 +412,7 @@ void Renew(LifePtr& life) {
     if (life.use_count() == 1)
         life->alive = true;
     else
-        life = std::make_shared<LifeToken>();
+        life = Object::NewLife();
 }
 }  // namespace
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <memory>
 
+#include "engine/object/block_pool.hpp"
+
 namespace eng {
 
 struct LifeToken {
@@ -13,7 +15,10 @@ using LifePtr = std::shared_ptr<LifeToken>;
 // Base of everything a handle may point at.
 class Object {
 public:
-    Object() : life_(std::make_shared<LifeToken>()) {}
+    Object() : life_(NewLife()) {}
+    // Tokens (with their shared count) come from the block pool: objects made and
+    // destroyed in play (effects, floating texts) reuse the tokens of those before them.
+    static LifePtr NewLife() { return std::allocate_shared<LifeToken>(PoolAllocator<LifeToken>{}); }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object() { life_->alive = false; }

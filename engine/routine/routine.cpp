@@ -8,6 +8,13 @@
 
 namespace eng {
 
+namespace {
+// Records (with their shared count) come from the block pool too.
+std::shared_ptr<RoutineRecord> NewRecord() {
+    return std::allocate_shared<RoutineRecord>(PoolAllocator<RoutineRecord>{});
+}
+}  // namespace
+
 Routine::WaitAwaiter Routine::promise_type::await_transform(NextFrame) {
     record->scheduler->Suspend(record, WaitKind::NextFrame, 0, {});
     return {record};
@@ -53,7 +60,7 @@ Scheduler::~Scheduler() {
 RoutineHandle Scheduler::Start(Component* owner, Routine routine) {
     auto h = routine.Release();
     if (!h) return {};
-    auto r = std::make_shared<RoutineRecord>();
+    auto r = NewRecord();
     r->handle = h;
     r->owner = owner;
     if (owner) r->ownerLife = owner->Life();
@@ -72,7 +79,7 @@ void Scheduler::StartTimer(float seconds, LifePtr targetLife, void (*fire)(void*
         spareTimers_.pop_back();
         *r = RoutineRecord{};
     } else {
-        r = std::make_shared<RoutineRecord>();
+        r = NewRecord();
     }
     r->scheduler = this;
     r->fire = fire;
@@ -85,7 +92,7 @@ void Scheduler::StartTimer(float seconds, LifePtr targetLife, void (*fire)(void*
 std::shared_ptr<RoutineRecord> Scheduler::StartChild(RoutineRecord* parent, Routine child) {
     auto h = child.Release();
     if (!h) return nullptr;
-    auto r = std::make_shared<RoutineRecord>();
+    auto r = NewRecord();
     r->handle = h;
     r->owner = parent->owner;
     r->ownerLife = parent->ownerLife;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/object/block_pool.hpp"
 #include "engine/object/life.hpp"
 #include "engine/routine/coro.hpp"
 
@@ -66,6 +67,12 @@ public:
         co::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
+        // Frames come from the block pool: a routine started every few seconds (an
+        // evolution, a sink) reuses the frame of the one before it.
+        static void* operator new(std::size_t size) { return BlockPool::Allocate(size); }
+        static void operator delete(void* p, std::size_t size) noexcept {
+            BlockPool::Free(p, size);
+        }
 
         WaitAwaiter await_transform(NextFrame);
         WaitAwaiter await_transform(Seconds s);
