@@ -22,6 +22,7 @@
 
 #include "engine/loop/world.hpp"
 #include "engine/object/transform.hpp"
+#include "engine/tween/inline_function.hpp"
 
 namespace eng {
 
@@ -50,6 +51,12 @@ enum class LoopType { Restart, Yoyo };
 
 struct TweenState;
 
+// What a tween calls: kept in place (a lambda of up to 48 bytes of captures), so that
+// starting a tween allocates nothing; a larger one still works.
+using TweenCallback = InlineFunction<void(), 48>;
+template <class V>
+using TweenSetter = InlineFunction<void(V), 48>;
+
 class TweenHandle {
 public:
     TweenHandle() = default;
@@ -63,7 +70,7 @@ public:
     // Number of passes (0 and 1 both mean once); -1: without end.
     TweenHandle& SetLoops(int loops, LoopType type = LoopType::Restart);
     // Called once when the last pass ends (never for an endless loop, unless Kill(true)).
-    TweenHandle& OnComplete(std::function<void()> cb);
+    TweenHandle& OnComplete(TweenCallback cb);
     float Elapsed() const;  // seconds of game time run, over all passes
 
 private:
@@ -93,10 +100,10 @@ namespace Tween {
 // A float from `from` to `to`; `set` receives every value. An empty owner binds the
 // tween to nothing: it then runs until it ends or is killed.
 TweenHandle Float(const LifePtr& owner, float from, float to, float duration,
-                  std::function<void(float)> set);
+                  TweenSetter<float> set);
 // A colour (RGBA) from `from` to `to`; fades of alpha are colour tweens too.
 TweenHandle Color(const LifePtr& owner, glm::vec4 from, glm::vec4 to, float duration,
-                  std::function<void(glm::vec4)> set);
+                  TweenSetter<glm::vec4> set);
 // Transform tweens (the transform's object is the owner).
 TweenHandle Move(Transform& t, glm::vec3 worldTarget, float duration);
 // World y only; x and z stay free for others to move.

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/log/log.hpp"
+#include "engine/object/block_pool.hpp"
 #include "engine/object/scene_object.hpp"
 #include "engine/tween/tween_state.hpp"
 
@@ -41,9 +42,11 @@ float PunchOffset(float p, int vibrato, float elasticity) {
     return size * std::sin(local * 3.14159265358979f);
 }
 
+using Apply = decltype(TweenState::apply);
+
 TweenHandle Start(World& world, const LifePtr& owner, std::string label, float duration,
-                  std::function<void(float)> apply) {
-    auto s = std::make_shared<TweenState>();
+                  Apply apply) {
+    auto s = std::allocate_shared<TweenState>(PoolAllocator<TweenState>{});
     s->owner = owner;
     s->label = std::move(label);
     s->duration = duration;
@@ -51,7 +54,7 @@ TweenHandle Start(World& world, const LifePtr& owner, std::string label, float d
     return world.Get<Tweens>().Add(std::move(s));
 }
 
-TweenHandle StartOn(Transform& t, float duration, std::function<void(float)> apply) {
+TweenHandle StartOn(Transform& t, float duration, Apply apply) {
     SceneObject& o = t.Object();
     if (!o.IsAlive()) return {};
     return Start(o.GetWorld(), t.Life(), o.Name(), duration, std::move(apply));
@@ -65,7 +68,7 @@ namespace {
 // A value from `from` to `to`, handed to `set` at every step.
 template <class V>
 TweenHandle Value(const char* kind, const LifePtr& owner, V from, V to, float duration,
-                  std::function<void(V)> set) {
+                  TweenSetter<V> set) {
     if (!set) {
         Log::Error(std::string("Tween::") + kind + " needs a setter");
         return {};
@@ -77,12 +80,12 @@ TweenHandle Value(const char* kind, const LifePtr& owner, V from, V to, float du
 }  // namespace
 
 TweenHandle Float(const LifePtr& owner, float from, float to, float duration,
-                  std::function<void(float)> set) {
+                  TweenSetter<float> set) {
     return Value("Float", owner, from, to, duration, std::move(set));
 }
 
 TweenHandle Color(const LifePtr& owner, glm::vec4 from, glm::vec4 to, float duration,
-                  std::function<void(glm::vec4)> set) {
+                  TweenSetter<glm::vec4> set) {
     return Value("Color", owner, from, to, duration, std::move(set));
 }
 

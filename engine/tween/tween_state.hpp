@@ -20,8 +20,9 @@ struct TweenState {
     LoopType loopType = LoopType::Restart;
     // Writes the value at progress p: 0 is the start value, 1 the end value. Every
     // value comes from the start value and p, so nothing drifts over long loops.
-    std::function<void(float p)> apply;
-    std::function<void()> onComplete;
+    // In place: a value tween's apply holds its two values and the caller's setter.
+    InlineFunction<void(float p), 112> apply;
+    TweenCallback onComplete;
 
     double passTime = 0;  // seconds into the current pass
     double elapsed = 0;   // seconds over all passes

@@ -127,7 +127,7 @@ TweenHandle& TweenHandle::SetLoops(int loops, LoopType type) {
     return *this;
 }
 
-TweenHandle& TweenHandle::OnComplete(std::function<void()> cb) {
+TweenHandle& TweenHandle::OnComplete(TweenCallback cb) {
     if (state_) state_->onComplete = std::move(cb);
     return *this;
 }
