@@ -176,6 +176,12 @@ void RectTransform::Place() {
 
 void RectTransform::OnCreate() { Place(); }
 
+bool RectTransform::ResetForReuse() {
+    laidOut_ = glm::vec2(0);
+    placed_ = false;
+    return true;
+}
+
 // --- Image, Text ------------------------------------------------------------------------
 
 void Image::SetFillAmount(float value) {

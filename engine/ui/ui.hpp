@@ -228,6 +228,8 @@ public:
     Canvas* RootCanvas() const;
 
     void OnCreate() override;
+    // Kept for reuse: placed again from scratch when it comes back.
+    bool ResetForReuse() override;
 
     static void Reflect(TypeBuilder<RectTransform>& t) {
         t.Field("anchorMin", &RectTransform::anchorMin)
@@ -283,6 +285,8 @@ public:
     // The size the text needs, in canvas units: a fixed advance per character and a
     // fixed line height (the renderer's font may differ a little).
     glm::vec2 PreferredSize() const;
+    // Kept for reuse: a text holds nothing but its fields, which its user sets again.
+    bool ResetForReuse() override { return true; }
 
     static void Reflect(TypeBuilder<Text>& t) {
         t.Field("text", &Text::text)

@@ -1,7 +1,9 @@
 #include "game/feedback/run_feedback.hpp"
 
 #include <cmath>
+#include <typeinfo>
 
+#include "engine/data/registry.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/object/scene_object.hpp"
 #include "engine/tween/tween.hpp"
@@ -88,6 +90,41 @@ void RunFeedback::OnMoney(int money) {
     if (grew && Playing()) Rise(coinText, coinColor, 0.15f);
 }
 
+namespace {
+// The world's key for floating texts that have risen and gone, kept for the next one.
+const char FLOATING_TEXT_KEY = 0;
+const char* const FLOATING_TEXT_NAME = "FloatingText";
+
+// A floating text that has gone, made ready to rise again: its components given the
+// fields of new ones, its object those of a new object, under the same parent and created
+// again in the same order as a new one (the parent first, then the rectangle's OnCreate).
+// Nothing when none is kept: a pickup otherwise builds an object, two components and
+// their lists' entries each time.
+eng::SceneObject* ReuseFloatingText(eng::World& world, eng::Transform& parent) {
+    std::unique_ptr<eng::SceneObject> o = world.TakeRetired(&FLOATING_TEXT_KEY);
+    if (!o) return nullptr;
+    auto& comps = o->Components();
+    if (comps.size() != 2 || typeid(*comps[0]) != typeid(eng::RectTransform) ||
+        typeid(*comps[1]) != typeid(eng::Text))
+        return nullptr;
+    const eng::ClassInfo* rectInfo = eng::TypeRegistry::Global().Find<eng::RectTransform>();
+    const eng::ClassInfo* textInfo = eng::TypeRegistry::Global().Find<eng::Text>();
+    static eng::RectTransform freshRect;
+    static eng::Text freshText;
+    if (!rectInfo || !textInfo || !rectInfo->CopyFields(*comps[0], freshRect) ||
+        !textInfo->CopyFields(*comps[1], freshText))
+        return nullptr;
+    if (o->Name() != FLOATING_TEXT_NAME) o->SetName(FLOATING_TEXT_NAME);
+    if (o->Tag() != "Untagged") o->SetTag("Untagged");
+    eng::Transform& t = o->GetTransform();
+    t.SetLocalPosition(glm::vec3(0));
+    t.SetLocalRotation(glm::quat(1, 0, 0, 0));
+    t.SetLocalScale(glm::vec3(1));
+    t.SetParent(&parent, false);
+    return world.Rejoin(std::move(o));
+}
+}  // namespace
+
 // A text that pops in at the character's head, rises and fades, then is gone.
 void RunFeedback::Rise(const std::string& text, glm::vec4 colour, float sideways) {
     if (!player_) return;
@@ -96,12 +133,21 @@ void RunFeedback::Rise(const std::string& text, glm::vec4 colour, float sideways
     glm::vec3 at =
         eng::WorldToScreenPoint(player_->GetTransform().Position() + glm::vec3(0, headHeight, 0));
     if (at.z <= 0) return;
-    eng::SceneObject* o = GetWorld().CreateObject("FloatingText");
-    o->GetTransform().SetParent(&GetTransform(), false);
-    auto* rt = o->AddComponent<eng::RectTransform>();
+    eng::SceneObject* o = ReuseFloatingText(GetWorld(), GetTransform());
+    eng::RectTransform* rt = nullptr;
+    eng::Text* label = nullptr;
+    if (o) {
+        rt = static_cast<eng::RectTransform*>(o->Components()[0].get());
+        label = static_cast<eng::Text*>(o->Components()[1].get());
+    } else {
+        o = GetWorld().CreateObject(FLOATING_TEXT_NAME);
+        o->GetTransform().SetParent(&GetTransform(), false);
+        rt = o->AddComponent<eng::RectTransform>();
+        label = o->AddComponent<eng::Text>();
+    }
+    GetWorld().KeepForReuse(o, &FLOATING_TEXT_KEY);
     rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
     rt->sizeDelta = {fontSize * 3, fontSize * 1.4f};
-    auto* label = o->AddComponent<eng::Text>();
     label->text = text;
     label->fontSize = fontSize;
     label->color = colour;

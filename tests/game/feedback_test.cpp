@@ -3,7 +3,11 @@
 // and walls sink, and the win counts its reward up to what the balance gained.
 #include <gtest/gtest.h>
 
+#include <glm/gtx/string_cast.hpp>
+#include <map>
 #include <set>
+#include <sstream>
+#include <vector>
 
 #include "engine/loop/world.hpp"
 #include "engine/object/scene_object.hpp"
@@ -66,6 +70,106 @@ TEST(RunFeedback, EveryEventOfALevelShowsAndTheWinCountsItsReward) {
     EXPECT_TRUE(reward->text->Owner().ActiveInHierarchy());
 }
 
+// A floating text that has risen and gone is made again for the next one: every text of
+// a kind (the same words and colour) runs the same course from where it appears, whether
+// it is a new object or one made again, and handles to the old one read as gone.
+TEST(RunFeedback, AFloatingTextMadeAgainRunsTheCourseOfANewOne) {
+    eng::test::BootedWorld booted(5, {540, 960});
+    eng::World& world = booted.world;
+    ASSERT_TRUE(booted.boot.ok) << booted.boot.error;
+    booted.StartBot();
+
+    struct Step {
+        glm::vec3 offset, scale;
+        glm::vec4 color;
+        glm::vec2 placement;  // local position less the anchored one: the layout's view
+        bool operator==(const Step&) const = default;
+    };
+    struct Course {
+        std::string kind;
+        std::string fields;  // every other field of the two components, as first seen
+        glm::vec3 start;
+        std::vector<Step> steps;
+        bool madeAgain = false;
+    };
+    std::vector<Course> courses;
+    std::map<const eng::Text*, size_t> showing;  // text -> its course
+    std::set<const eng::Text*> seenBefore;
+    std::map<const eng::Text*, eng::Ref<eng::Text>> handles;  // taken as each course starts
+    std::vector<eng::Ref<eng::Text>> gone;                    // handles to texts that have gone
+    int staleHandles = 0;
+    for (int frame = 0; frame < 60 * 60; ++frame) {
+        world.Frame(1 / 60.f);
+        std::map<const eng::Text*, size_t> now;
+        for (auto* t : world.FindObjectsOfType<eng::Text>()) {
+            if (t->Owner().Name() != "FloatingText") continue;
+            auto* rt = t->Owner().GetComponent<eng::RectTransform>();
+            ASSERT_TRUE(rt);
+            eng::Transform& tr = t->GetTransform();
+            auto it = showing.find(t);
+            size_t course;
+            if (it == showing.end()) {
+                course = courses.size();
+                std::ostringstream fields;
+                fields << t->fontSize << " " << static_cast<int>(t->alignment) << " "
+                       << t->raycastTarget << " " << t->maxWidth << " " << t->outlineWidth << " "
+                       << glm::to_string(t->outlineColor) << " " << glm::to_string(t->shadowColor)
+                       << " " << glm::to_string(t->shadowOffset) << " "
+                       << glm::to_string(rt->anchorMin) << glm::to_string(rt->anchorMax)
+                       << glm::to_string(rt->sizeDelta) << glm::to_string(rt->pivot) << " "
+                       << t->Owner().Tag() << " " << t->Owner().Components().size();
+                courses.push_back({t->text + " " + glm::to_string(glm::vec3(t->color)),
+                                   fields.str(),
+                                   tr.Position(),
+                                   {},
+                                   seenBefore.count(t) > 0});
+                handles[t] = eng::Ref<eng::Text>(t);
+            } else {
+                course = it->second;
+            }
+            Course& c = courses[course];
+            c.steps.push_back({tr.Position() - c.start, tr.LocalScale(), t->color,
+                               glm::vec2(tr.LocalPosition()) - rt->anchoredPosition});
+            now[t] = course;
+        }
+        for (const auto& [t, course] : showing)
+            if (!now.count(t)) {
+                seenBefore.insert(t);
+                gone.push_back(handles[t]);
+            }
+        showing = std::move(now);
+        for (const auto& h : gone) staleHandles += static_cast<bool>(h);
+        if (Core::GameManager::Instance()->State() == Core::GameState::Win) break;
+    }
+    // A handle to a text that has gone must read as gone in every frame after, also once
+    // its object rises again as a new text.
+    EXPECT_EQ(staleHandles, 0) << "a handle to a gone text saw the one made again";
+
+    std::map<std::string, const Course*> firstNew;
+    int madeAgain = 0, compared = 0;
+    for (const Course& c : courses)
+        if (!c.madeAgain && !firstNew.count(c.kind) && c.steps.size() > 40) firstNew[c.kind] = &c;
+    for (const Course& c : courses) {
+        if (!c.madeAgain) continue;
+        ++madeAgain;
+        auto it = firstNew.find(c.kind);
+        if (it == firstNew.end()) continue;
+        const Course& ref = *it->second;
+        EXPECT_EQ(c.fields, ref.fields) << c.kind;
+        const size_t n = std::min(c.steps.size(), ref.steps.size());
+        for (size_t i = 0; i < n; ++i) {
+            const Step &a = c.steps[i], &b = ref.steps[i];
+            EXPECT_NEAR(glm::length(a.offset - b.offset), 0, 1e-3f) << c.kind << " step " << i;
+            EXPECT_NEAR(glm::length(a.scale - b.scale), 0, 1e-5f) << c.kind << " step " << i;
+            EXPECT_NEAR(glm::length(a.color - b.color), 0, 1e-5f) << c.kind << " step " << i;
+            EXPECT_NEAR(glm::length(a.placement - b.placement), 0, 1e-3f)
+                << c.kind << " step " << i;
+        }
+        compared += n > 40;
+    }
+    EXPECT_GT(madeAgain, 3) << "no floating text was made again";
+    EXPECT_GT(compared, 3) << "too few texts made again ran long enough to compare";
+}
 }  // namespace
 
 namespace {
