@@ -246,6 +246,13 @@ describe("web start-up", () => {
     // and their prefabs, the checks, the activation: a boot in one piece would be one step.
     const bootSteps = loads.map((l) => l.steps.filter((s) => s.startsWith("boot ")).length);
     assert.ok(bootSteps.every((n) => n >= 8), `the boot's steps in each load: ${bootSteps.join(", ")}`);
+    // The scene is laid out, its world matrices made and drawn once ahead of the first frame,
+    // each in steps of its own: a start without them pays for them inside that frame, and a
+    // draw ahead in one step with the layout would be a task as long as that frame was.
+    const warmSteps = loads.map((l) => l.steps.filter((s) => s.startsWith("warm ")));
+    assert.ok(warmSteps.every((w) => w.length >= 3), `the steps ahead of the first frame in each load: ${warmSteps.map((w) => w.length).join(", ")}`);
+    const slowWarmSteps = warmSteps.map((w) => w.filter((s) => parseFloat(s.slice(5)) > 2 * LONG_TASK_MS));
+    assert.ok(median(slowWarmSteps.map((s) => s.length)) === 0, `steps ahead of the first frame over ${2 * LONG_TASK_MS} ms in each load: ${slowWarmSteps.map((s) => s.join(", ") || "none").join("; ")}`);
     // No step holds a whole file's load: the two figures' animations and the level's sounds,
     // each loaded at once, made three steps of 150-400 ms in every load. A step now takes on
     // work for 8 ms and may end with one piece of up to 40 ms (a big prefab read or root
@@ -257,12 +264,13 @@ describe("web start-up", () => {
   // Still to reach: the boot is cut into pieces of a few milliseconds (the types an area at a
   // time, an animation a clip at a time, a sound at a time, a check at a time, the objects'
   // creation a few objects at a time), and the scene is laid out and drawn once ahead, so
-  // that the first frame (every object's OnStart, the first write of the settings) is about
-  // 50 ms at this speed. What is left over is the start before the boot, each a task of the
-  // browser's or the runtime's that the game cannot cut: the script's evaluation (50-70 ms),
-  // the code's instance with the data files unpacked (45-60 ms), the WebGL context (50-110
-  // ms, most of it the browser making it), and on a busy machine the first frame itself.
-  const UNFINISHED = "the script's evaluation, the instance with its data files and the WebGL context are a task each";
+  // that the first frame (every object's OnStart, the first write of the settings) is 50-80
+  // ms at this speed on a machine at a load of 25, 110 at 50. Left over: that frame, and the
+  // start before the boot, each a task of the browser's or the runtime's that the game cannot
+  // cut: the script's evaluation (50-70 ms, the runtime's file system made as it runs), the
+  // code's instance with the data files unpacked (45-60 ms), the WebGL context (50-110 ms,
+  // most of it the browser making it).
+  const UNFINISHED = "the script's evaluation, the instance with its data files, the WebGL context and the first frame are a task each";
   test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, () => {
     assert.ok(throttled, "the loads above ran");
     const longest = throttled.map((l) => Math.max(0, ...l.long.map((t) => t.ms)));
