@@ -2,11 +2,29 @@
 // renderers sorted into batches. Shared by the scene and the UI passes.
 #pragma once
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "engine/render/gl/gl_backend.hpp"
 
 namespace eng::gl {
+
+// World-space bounds of a mesh's box under a transform: the box's centre moved, and on
+// each world axis as far as the transformed half extents reach along it (the same box
+// as the eight corners' bounds, for a third of the work).
+inline void WorldBounds(const glm::mat4& m, glm::vec3 lo, glm::vec3 hi, glm::vec3& outMin,
+                        glm::vec3& outMax) {
+    const glm::vec3 centre = glm::vec3(m * glm::vec4((lo + hi) * 0.5f, 1));
+    const glm::vec3 half = (hi - lo) * 0.5f;
+    const glm::vec3 reach = glm::abs(glm::vec3(m[0])) * half.x +
+                            glm::abs(glm::vec3(m[1])) * half.y + glm::abs(glm::vec3(m[2])) * half.z;
+    outMin = centre - reach;
+    outMax = centre + reach;
+}
+
+inline bool Finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 struct GlRenderBackend::Frame {
     bool hasCamera = false;

@@ -20,21 +20,6 @@ const char* PROGRAM_NAMES[] = {"lit", "dissolve", "unlit", "sky", "particles", "
 
 glm::vec3 Rgb(const glm::vec4& c) { return glm::vec3(c); }
 
-// World-space bounds of a mesh's box under a transform: the box's centre moved, and on
-// each world axis as far as the transformed half extents reach along it (the same box
-// as the eight corners' bounds, for a third of the work).
-void WorldBounds(const glm::mat4& m, glm::vec3 lo, glm::vec3 hi, glm::vec3& outMin,
-                 glm::vec3& outMax) {
-    const glm::vec3 centre = glm::vec3(m * glm::vec4((lo + hi) * 0.5f, 1));
-    const glm::vec3 half = (hi - lo) * 0.5f;
-    const glm::vec3 reach = glm::abs(glm::vec3(m[0])) * half.x +
-                            glm::abs(glm::vec3(m[1])) * half.y + glm::abs(glm::vec3(m[2])) * half.z;
-    outMin = centre - reach;
-    outMax = centre + reach;
-}
-
-bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The six planes of a view-projection, normalised, pointing inwards.
 std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& vp) {
     glm::mat4 t = glm::transpose(vp);
@@ -314,56 +299,55 @@ void GlRenderBackend::Render(World& world) {
     glBindVertexArray(0);
 }
 
-void GlRenderBackend::Collect(World& world, Frame& f) {
-    // The world's list of renderers is in object order, the order in which a walk of the
-    // objects would meet them; the sorts below keep draws in that order where depths tie.
-    for (MeshRenderer* r : world.Listed<MeshRenderer>()) {
-        const SceneObject* object = &r->Owner();
-        if (!object->ActiveInHierarchy() || object->DestroyRequested() || !r->Enabled()) continue;
-        const Material& mat = r->material;
-        const auto primitive =
-            static_cast<Primitive>(std::clamp(static_cast<int>(r->mesh), 0, PRIMITIVE_COUNT - 1));
-        const Mesh& mesh =
-            meshes_[static_cast<size_t>(static_cast<int>(primitive) * DETAIL_LEVELS)];
-        glm::mat4 model = object->GetTransform().LocalToWorld();
-        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                glm::length(glm::vec3(model[2]))});
-        glm::vec3 centre = glm::vec3(model * glm::vec4(mesh.center, 1));
-        const ShaderKind shader = mat.shader.Kind();
-        bool dissolve = shader == ShaderKind::Dissolve;
-        if (shader == ShaderKind::Unknown && warnedShaders_.insert(mat.shader.Name()).second)
-            Log::Warning(object->Name() + " (MeshRenderer): no shader \"" + mat.shader.Name() +
-                         "\" (lit, dissolve, unlit, transparent); drawn lit");
-        float amount = dissolve ? mat.GetFloat(dissolveId_) : 0;
-        if (dissolve && amount >= 1) continue;  // gone
-        bool transparent = mat.Transparent();
-        const bool caster = r->castShadow && !transparent;
-        const bool flat =
-            !transparent && (primitive == Primitive::Plane || primitive == Primitive::Box);
-        if (caster || flat) {
-            const MeshData& data = PrimitiveMesh(primitive);
-            Frame::Box b;
-            WorldBounds(model, data.boundsMin, data.boundsMax, b.min, b.max);
-            if (caster) f.casters.push_back(b);
-            const glm::vec3 e = b.max - b.min;
-            if (flat && e.y < 0.35f * std::min(e.x, e.z)) f.floors.push_back(b);
-        }
-        if (!SphereVisible(f.planes, centre, mesh.radius * scale)) continue;
-
-        Frame::Item item;
-        item.depth = glm::dot(centre - f.cameraPosition, f.cameraForward);
-        item.mesh = MeshSlot(primitive, model, centre, mesh.radius * scale, f);
-        for (int c = 0; c < 4; ++c) item.instance.model[c] = model[c];
-        item.instance.color = mat.color;
-        item.instance.emission = mat.emission;
-        item.instance.params = glm::vec4(amount, 0, 0, 0);
-        if (transparent) {
-            f.transparent.push_back(item);
-        } else {
-            int program = (dissolve && amount > 0) ? 2 : (shader == ShaderKind::Unlit ? 1 : 0);
-            f.opaque[static_cast<size_t>(program)][static_cast<size_t>(item.mesh)].push_back(item);
-        }
+// One renderer of the world's list, placed by `model` (its world matrix).
+void GlRenderBackend::CollectRenderer(const MeshRenderer& r, const glm::mat4& model, Frame& f) {
+    const SceneObject* object = &r.Owner();
+    if (!object->ActiveInHierarchy() || object->DestroyRequested() || !r.Enabled()) return;
+    const Material& mat = r.material;
+    const auto primitive =
+        static_cast<Primitive>(std::clamp(static_cast<int>(r.mesh), 0, PRIMITIVE_COUNT - 1));
+    const Mesh& mesh = meshes_[static_cast<size_t>(static_cast<int>(primitive) * DETAIL_LEVELS)];
+    float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                            glm::length(glm::vec3(model[2]))});
+    glm::vec3 centre = glm::vec3(model * glm::vec4(mesh.center, 1));
+    const ShaderKind shader = mat.shader.Kind();
+    bool dissolve = shader == ShaderKind::Dissolve;
+    if (shader == ShaderKind::Unknown && warnedShaders_.insert(mat.shader.Name()).second)
+        Log::Warning(object->Name() + " (MeshRenderer): no shader \"" + mat.shader.Name() +
+                     "\" (lit, dissolve, unlit, transparent); drawn lit");
+    float amount = dissolve ? mat.GetFloat(dissolveId_) : 0;
+    if (dissolve && amount >= 1) return;  // gone
+    bool transparent = mat.Transparent();
+    const bool caster = r.castShadow && !transparent;
+    const bool flat =
+        !transparent && (primitive == Primitive::Plane || primitive == Primitive::Box);
+    if (caster || flat) {
+        const MeshData& data = PrimitiveMesh(primitive);
+        Frame::Box b;
+        WorldBounds(model, data.boundsMin, data.boundsMax, b.min, b.max);
+        if (caster) f.casters.push_back(b);
+        const glm::vec3 e = b.max - b.min;
+        if (flat && e.y < 0.35f * std::min(e.x, e.z)) f.floors.push_back(b);
     }
+    if (!SphereVisible(f.planes, centre, mesh.radius * scale)) return;
+
+    Frame::Item item;
+    item.depth = glm::dot(centre - f.cameraPosition, f.cameraForward);
+    item.mesh = MeshSlot(primitive, model, centre, mesh.radius * scale, f);
+    for (int c = 0; c < 4; ++c) item.instance.model[c] = model[c];
+    item.instance.color = mat.color;
+    item.instance.emission = mat.emission;
+    item.instance.params = glm::vec4(amount, 0, 0, 0);
+    if (transparent) {
+        f.transparent.push_back(item);
+    } else {
+        int program = (dissolve && amount > 0) ? 2 : (shader == ShaderKind::Unlit ? 1 : 0);
+        f.opaque[static_cast<size_t>(program)][static_cast<size_t>(item.mesh)].push_back(item);
+    }
+}
+
+void GlRenderBackend::Collect(World& world, Frame& f) {
+    CollectListed(world, f);
     CollectShadows(f);
 
     // One upload for every mesh instance of the frame; draws index into it.

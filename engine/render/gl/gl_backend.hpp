@@ -2,6 +2,8 @@
 // primitive and program (a level is a few dozen draw calls), transparent objects are
 // sorted back to front, particles are camera-facing billboards, blob shadows lie on
 // the floor under the renderers that cast them, and the UI is drawn last, in one call.
+// The world's renderers are kept from frame to frame: scenery that has not moved and lies
+// out of view along the track is skipped without being read.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -97,6 +99,20 @@ private:
     GLint Uniform(Program p, const char* name) const;  // name: a string literal (kept)
 
     void Collect(World& world, Frame& f);
+    void CollectListed(World& world, Frame& f);
+    void CollectRenderer(const MeshRenderer& r, const glm::mat4& model, Frame& f);
+    // The world's renderers as Collect walks them, kept between frames (renderer_index.cpp).
+    struct Listed {
+        const MeshRenderer* renderer;
+        const Transform* transform;
+        uint64_t keptAt;   // the transform clock value its kept matrix was made at
+        float zMin, zMax;  // the stretch of track it can show anything on while it stays
+        bool moving;       // its transform changed since: its matrix is asked for each frame
+        bool wide;         // its shadow could reach far along the track: walked every frame
+    };
+    bool RefreshListed(World& world);
+    void ListedSpan(const glm::mat4& model, Listed& e) const;
+    float CasterReach(const MeshRenderer& r, const glm::mat4& model) const;
     void CollectShadows(Frame& f);
     void DrawBatches(Frame& f);
     void DrawInstanced(int mesh, size_t first, size_t count);
@@ -145,6 +161,11 @@ private:
     StreamBuffer instanceStream_, spriteStream_, uiStream_;
     std::vector<UiVertex> ui_;
     std::unique_ptr<Frame> frame_;
+    std::vector<Listed> listed_;
+    std::vector<glm::mat4> listedModels_;  // each one's world matrix, by place in listed_
+    const World* listedWorld_ = nullptr;
+    uint64_t listedTree_ = 0;  // the tree clock value listed_ was made at
+    bool listedKept_ = false;
     std::set<std::string> warnedShaders_;  // each unknown shader name is reported once
 };
 
