@@ -30,6 +30,7 @@ public:
         std::shared_ptr<const PrefabAsset> asset;  // held: its address is the world's key
         std::unique_ptr<SceneObject> object;       // null: the prefab does not qualify
         std::vector<const ClassInfo*> types;       // of each component, in order
+        bool prepared = false;                     // PrepareReused has run for it
     };
     Model& For(World& world, const std::shared_ptr<const PrefabAsset>& prefab) {
         for (Model& m : models_)
@@ -78,6 +79,18 @@ bool Restore(SceneObject& o, SceneObject& model, const std::vector<const ClassIn
 }
 
 }  // namespace
+
+void PrepareReused(World& world, const std::shared_ptr<const PrefabAsset>& prefab) {
+    if (!prefab) return;
+    ReusedPrefabs::Model& model = world.Get<ReusedPrefabs>().For(world, prefab);
+    if (!model.object || model.prepared) return;
+    model.prepared = true;
+    const void* key = prefab.get();
+    if (world.RetiredCount(key) > 0) return;
+    BuildResult built = BuildPrefab(world, *prefab);
+    if (!built.Ok() || built.objects.size() != 1) return;
+    world.KeepMadeAhead(std::move(built.objects.front()), key);
+}
 
 SceneObject* InstantiateReused(World& world, const std::shared_ptr<const PrefabAsset>& prefab,
                                const Placement& where) {

@@ -21,6 +21,12 @@ namespace eng {
 SceneObject* InstantiateReused(World& world, const std::shared_ptr<const PrefabAsset>& prefab,
                                const Placement& where = {});
 
+// Makes ready, ahead of the first InstantiateReused of `prefab` in this world, its model
+// and one instance kept as a dead one would be: the first use then builds nothing (a
+// level's first pickup). Once per prefab and world; nothing for a prefab that does not
+// qualify.
+void PrepareReused(World& world, const std::shared_ptr<const PrefabAsset>& prefab);
+
 template <class T>
 T* InstantiateReused(const PrefabRef<T>& prefab, const Placement& where = {}) {
     if (!prefab.asset) throw NullReference("prefab is not set");

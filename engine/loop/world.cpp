@@ -420,6 +420,12 @@ void World::KeepForReuse(SceneObject* object, const void* key) {
     if (object) object->reuseKey_ = key;
 }
 
+bool World::KeepMadeAhead(std::unique_ptr<SceneObject> object, const void* key) {
+    if (!object || !key || object->registered_) return false;
+    object->reuseKey_ = key;
+    return Retire(object);
+}
+
 size_t World::RetiredCount(const void* key) const {
     return static_cast<size_t>(std::count_if(retired_.begin(), retired_.end(),
                                              [key](const Retired& r) { return r.key == key; }));

@@ -188,6 +188,10 @@ public:
     // Registers an object taken back, at the end of the object list as a new object is,
     // and runs its components' OnCreate (and OnEnable) as a commit of a built one does.
     SceneObject* Rejoin(std::unique_ptr<SceneObject> object);
+    // Keeps an object built but never committed (BuildPrefab's) as if it had died under
+    // `key`, so that the first use of the key takes it; false (and the object freed) when
+    // it does not qualify as a dead one would not.
+    bool KeepMadeAhead(std::unique_ptr<SceneObject> object, const void* key);
     size_t RetiredCount(const void* key) const;
 
     template <class T>

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "engine/data/prefab_reuse.hpp"
 #include "engine/log/log.hpp"
 #include "engine/log/trace.hpp"
 #include "engine/loop/world.hpp"
@@ -66,6 +67,9 @@ void Player::OnCreate() {
 void Player::OnStart() {
     // Before the first dissolve, so that a gate in the run gathers nothing.
     for (const FormShape& s : shapesByForm) s.GatherFollowers();
+    // The same for the pickups' effects: the first of a run then builds nothing either.
+    Triggerables::PrepareEffects(GetWorld(),
+                                 {&positiveCollectablePsPrefab, &negativeCollectablePsPrefab});
     GameManager::Instance()->SubscribeToStateChange(this, &Player::OnStateChange);
     SetEvolutionRate(startingEvolutionRate);
 }
@@ -279,8 +283,9 @@ void Player::PlayEffectOnPickUpCollectable(bool isPositiveCollectable, glm::vec3
                         (isPositiveCollectable ? "positive" : "negative") + " pickup");
         return;
     }
-    eng::ParticleSystem* ps =
-        eng::Instantiate(prefab, eng::Placement{nullptr, collectablePos, glm::quat(1, 0, 0, 0)});
+    // Made from a finished copy when one is kept, as a coin's effect is.
+    eng::ParticleSystem* ps = eng::InstantiateReused(
+        prefab, eng::Placement{nullptr, collectablePos, glm::quat(1, 0, 0, 0)});
     if (!ps) return;
     GetWorld().DestroyAfter(&ps->Owner(), ps->duration + EFFECT_LINGER_SECONDS);
     Triggerables::TraceEffect("gate", prefab.Name(), collectablePos);

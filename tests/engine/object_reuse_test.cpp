@@ -110,6 +110,34 @@ TEST(ObjectReuse, AReusedEffectIsFrameForFrameANewOne) {
     EXPECT_FALSE(second) << "the made-again effect was not removed in its time";
 }
 
+// An instance made ahead (before any was used) is what the first use takes, and it is
+// frame for frame the one built from the file; preparing again keeps no second one.
+TEST(ObjectReuse, AnEffectMadeAheadIsTakenFirstAndIsANewOne) {
+    Side reused(true), built(false);
+    const void* key = reused.prefab.get();
+    eng::PrepareReused(reused.world, reused.prefab);
+    eng::PrepareReused(reused.world, reused.prefab);
+    EXPECT_EQ(reused.world.RetiredCount(key), 1u);
+    const size_t objectsBefore = reused.world.Objects().size();
+    EXPECT_EQ(objectsBefore, built.world.Objects().size()) << "the kept one is not in the world";
+
+    eng::SceneObject* a = reused.Spawn({1, 0, 0});
+    eng::SceneObject* b = built.Spawn({1, 0, 0});
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(reused.world.RetiredCount(key), 0u) << "the first use built a new one";
+    EXPECT_EQ(Describe(a), Describe(b));
+    eng::Ref<eng::SceneObject> ra(a), rb(b);
+    for (int f = 0; f < 40; ++f) {
+        reused.world.Frame(FRAME);
+        built.world.Frame(FRAME);
+        ASSERT_EQ(Describe(ra.Get()), Describe(rb.Get())) << "frame " << f;
+    }
+    EXPECT_FALSE(ra) << "the effect made ahead was not removed in its time";
+    // Kept again once finished, like any used one; preparing does not add a second.
+    eng::PrepareReused(reused.world, reused.prefab);
+    EXPECT_EQ(reused.world.RetiredCount(key), 1u);
+}
+
 TEST(ObjectReuse, AnInstanceThatChangedShapeIsNotMadeAgain) {
     struct Case {
         const char* what;

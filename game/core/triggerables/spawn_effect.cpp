@@ -4,6 +4,7 @@
 #include "engine/log/trace.hpp"
 #include "engine/loop/world.hpp"
 #include "engine/particles/particles.hpp"
+#include "game/core/triggerables/money_collectable.hpp"
 
 namespace Core::Triggerables {
 
@@ -17,6 +18,15 @@ eng::ParticleSystem* SpawnEffect(const eng::PrefabRef<eng::ParticleSystem>& pref
     eng::World::Current().DestroyAfter(&ps->Owner(), ps->duration + EFFECT_LINGER_SECONDS);
     TraceEffect("pickup", prefab.Name(), position);
     return ps;
+}
+
+void PrepareEffects(eng::World& world,
+                    std::initializer_list<const eng::PrefabRef<eng::ParticleSystem>*> prefabs) {
+    for (const auto* p : prefabs)
+        if (p && p->asset) eng::PrepareReused(world, p->asset);
+    // Every coin of a level shows the same effect, so the first coin tells which.
+    if (const auto* coin = world.FindObjectOfType<MoneyCollectable>())
+        if (coin->EffectPrefab().asset) eng::PrepareReused(world, coin->EffectPrefab().asset);
 }
 
 void TraceEffect(const char* kind, const std::string& prefab, const glm::vec3& position) {
