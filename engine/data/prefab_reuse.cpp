@@ -80,16 +80,17 @@ bool Restore(SceneObject& o, SceneObject& model, const std::vector<const ClassIn
 
 }  // namespace
 
-void PrepareReused(World& world, const std::shared_ptr<const PrefabAsset>& prefab) {
+void PrepareReused(World& world, const std::shared_ptr<const PrefabAsset>& prefab, size_t count) {
     if (!prefab) return;
     ReusedPrefabs::Model& model = world.Get<ReusedPrefabs>().For(world, prefab);
     if (!model.object || model.prepared) return;
     model.prepared = true;
     const void* key = prefab.get();
-    if (world.RetiredCount(key) > 0) return;
-    BuildResult built = BuildPrefab(world, *prefab);
-    if (!built.Ok() || built.objects.size() != 1) return;
-    world.KeepMadeAhead(std::move(built.objects.front()), key);
+    for (size_t kept = world.RetiredCount(key); kept < count; ++kept) {
+        BuildResult built = BuildPrefab(world, *prefab);
+        if (!built.Ok() || built.objects.size() != 1) return;
+        if (!world.KeepMadeAhead(std::move(built.objects.front()), key)) return;
+    }
 }
 
 SceneObject* InstantiateReused(World& world, const std::shared_ptr<const PrefabAsset>& prefab,

@@ -22,10 +22,11 @@ SceneObject* InstantiateReused(World& world, const std::shared_ptr<const PrefabA
                                const Placement& where = {});
 
 // Makes ready, ahead of the first InstantiateReused of `prefab` in this world, its model
-// and one instance kept as a dead one would be: the first use then builds nothing (a
-// level's first pickup). Once per prefab and world; nothing for a prefab that does not
-// qualify.
-void PrepareReused(World& world, const std::shared_ptr<const PrefabAsset>& prefab);
+// and `count` instances kept as dead ones would be (as many as are alive at once in play):
+// the first uses then build nothing (a level's first pickups). Once per prefab and world;
+// nothing for a prefab that does not qualify.
+void PrepareReused(World& world, const std::shared_ptr<const PrefabAsset>& prefab,
+                   size_t count = 1);
 
 template <class T>
 T* InstantiateReused(const PrefabRef<T>& prefab, const Placement& where = {}) {

@@ -136,6 +136,19 @@ TEST(ObjectReuse, AnEffectMadeAheadIsTakenFirstAndIsANewOne) {
     // Kept again once finished, like any used one; preparing does not add a second.
     eng::PrepareReused(reused.world, reused.prefab);
     EXPECT_EQ(reused.world.RetiredCount(key), 1u);
+
+    // Several made ahead: as many uses at once take them, one each, and build none.
+    Side many(true);
+    eng::PrepareReused(many.world, many.prefab, 3);
+    EXPECT_EQ(many.world.RetiredCount(many.prefab.get()), 3u);
+    std::vector<eng::SceneObject*> taken;
+    for (size_t i = 0; i < 3; ++i) {
+        taken.push_back(many.Spawn({static_cast<float>(i), 0, 0}));
+        EXPECT_EQ(many.world.RetiredCount(many.prefab.get()), 2 - i);
+    }
+    EXPECT_NE(taken[0], taken[1]);
+    EXPECT_NE(taken[1], taken[2]);
+    EXPECT_NE(taken[0], taken[2]);
 }
 
 TEST(ObjectReuse, AnInstanceThatChangedShapeIsNotMadeAgain) {

@@ -20,13 +20,19 @@ eng::ParticleSystem* SpawnEffect(const eng::PrefabRef<eng::ParticleSystem>& pref
     return ps;
 }
 
+namespace {
+constexpr size_t COIN_EFFECTS_AHEAD = 4;
+}  // namespace
+
 void PrepareEffects(eng::World& world,
                     std::initializer_list<const eng::PrefabRef<eng::ParticleSystem>*> prefabs) {
     for (const auto* p : prefabs)
         if (p && p->asset) eng::PrepareReused(world, p->asset);
-    // Every coin of a level shows the same effect, so the first coin tells which.
+    // Every coin of a level shows the same effect, so the first coin tells which; a row of
+    // coins has a few of them alive at once.
     if (const auto* coin = world.FindObjectOfType<MoneyCollectable>())
-        if (coin->EffectPrefab().asset) eng::PrepareReused(world, coin->EffectPrefab().asset);
+        if (coin->EffectPrefab().asset)
+            eng::PrepareReused(world, coin->EffectPrefab().asset, COIN_EFFECTS_AHEAD);
 }
 
 void TraceEffect(const char* kind, const std::string& prefab, const glm::vec3& position) {
