@@ -31,8 +31,8 @@ function findChromium() {
 }
 
 // With `gpuCompositing` the page is composited through the same software GPU as it draws
-// with, as a phone composites with its GPU. Without it (the tests' default)
-// runs) the browser composites on the CPU and reads every drawn frame of the canvas back
+// with, as a phone composites with its GPU. Without it (the tests' default) the browser
+// composites on the CPU and reads every drawn frame of the canvas back
 // to the page's thread first: a wait no phone has, inside the task of every frame.
 async function launch(extraArgs = [], { gpuCompositing = false } = {}) {
   const executablePath = findChromium();
