@@ -212,6 +212,15 @@ public:
             MakeList(slot, [](Component* c) { return ComponentAs<T>(c) != nullptr; });
         return ListedRange<T>(*lists_[slot]);
     }
+    // What FindObjectOfType<T> finds (the first T on an object active in the hierarchy, in
+    // object-list order), read from the kept list of T instead of a walk of every object:
+    // for callers that ask each frame or on each pickup.
+    template <class T>
+    T* FirstListedActive() {
+        for (T* t : Listed<T>())
+            if (t->Owner().ActiveInHierarchy()) return t;
+        return nullptr;
+    }
     ObjectRange Objects() const { return ObjectRange(objects_, objectHoles_); }
 
     // Registers freshly built objects (a scene file or a prefab) and runs their

@@ -31,18 +31,6 @@ namespace Game {
 using Core::GameState;
 using namespace Route;
 
-namespace {
-// What FindObjectOfType<T> finds (the first T on an object active in the hierarchy, in
-// object-list order), read from the world's kept list of T instead of a walk of every
-// object: the bot asks each frame, and the walk was a measurable part of a --bot frame.
-template <class T>
-T* FirstActive(eng::World& world) {
-    for (T* t : world.Listed<T>())
-        if (t->Owner().ActiveInHierarchy()) return t;
-    return nullptr;
-}
-}  // namespace
-
 bool BotOutcomeFromName(const std::string& name, BotOutcome& out) {
     static const std::pair<const char*, BotOutcome> names[] = {{"any", BotOutcome::Any},
                                                                {"love", BotOutcome::Love},
@@ -149,7 +137,7 @@ void Bot::Tick() {
         s.route.clear();
         s.pressesSent = 0;
     }
-    auto* player = FirstActive<Core::Player>(world_);
+    auto* player = world_.FirstListedActive<Core::Player>();
 
     auto releaseAll = [&] {
         if (s.fingerDown) {
@@ -300,7 +288,7 @@ void Bot::Tick() {
             float error = desired - p.x;
             float dt = std::max(world_.time.deltaTime, 1e-4f);
             if (options_.touch) {
-                auto* ic = FirstActive<Core::InputController>(world_);
+                auto* ic = world_.FirstListedActive<Core::InputController>();
                 float gain = ic ? std::max(ic->swipeStrength, 0.01f) : 1.0f;
                 float step = std::clamp(error, -L.lateralSpeed * dt, L.lateralSpeed * dt);
                 if (std::abs(error) < 0.03f) step = 0;

@@ -43,27 +43,17 @@ void ScreenFlash::Update() {
     }
 }
 
-namespace {
-// The first of the world's T on an active object: what FindObjectOfType finds, read from
-// the world's kept list instead of a walk of every object on each pickup.
-template <class T>
-T* FirstActive(eng::World& world) {
-    for (T* t : world.Listed<T>())
-        if (t->Owner().ActiveInHierarchy()) return t;
-    return nullptr;
-}
-}  // namespace
-
 // Asked when the pickup goes away: the character standing on it is what took it. (Its
 // own trigger report cannot tell: a pickup that removes itself gets no further reports.)
 void FlashOnPickup::OnDestroy() {
     const auto* own = Owner().GetComponent<eng::Collider>();
-    const auto* player = FirstActive<Core::Player>(GetWorld());
+    const auto* player = GetWorld().FirstListedActive<Core::Player>();
     // A character going away itself (the level unloading) takes nothing.
     if (!own || !player || !player->IsAlive() || player->Owner().DestroyRequested() ||
         !player->Collider() || !own->Overlaps(*player->Collider()))
         return;
-    if (auto* flash = FirstActive<ScreenFlash>(GetWorld())) flash->Flash(layer, color, duration);
+    if (auto* flash = GetWorld().FirstListedActive<ScreenFlash>())
+        flash->Flash(layer, color, duration);
 }
 
 }  // namespace Feedback

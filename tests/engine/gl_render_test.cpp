@@ -128,13 +128,9 @@ TEST_F(GlContext, DrawsInstancedMeshesSkyAndUi) {
     world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
 }
 
-// The web page builds its backend a step at a time between frames; what it then draws
-// must not differ from a backend built at once.
-TEST_F(GlContext, ABackendBuiltStepByStepDrawsLikeOneBuiltAtOnce) {
-    const int W = 48, H = 48;
-    Target target(W, H);
-    ASSERT_TRUE(target.Complete());
-    eng::World world;
+// A camera over one object drawn with each built-in shader: the scene on which two ways
+// of reaching a frame must give the same pixels.
+void AddCameraAndEveryShader(eng::World& world) {
     auto* camObject = world.CreateObject("Camera");
     camObject->SetTag("MainCamera");
     camObject->AddComponent<eng::Camera>()->skyTop = {0, 0.5f, 1, 1};
@@ -145,6 +141,16 @@ TEST_F(GlContext, ABackendBuiltStepByStepDrawsLikeOneBuiltAtOnce) {
         r->material.shader = shader;
         r->material.color = {1, 0.5f, 0, 1};
     }
+}
+
+// The web page builds its backend a step at a time between frames; what it then draws
+// must not differ from a backend built at once.
+TEST_F(GlContext, ABackendBuiltStepByStepDrawsLikeOneBuiltAtOnce) {
+    const int W = 48, H = 48;
+    Target target(W, H);
+    ASSERT_TRUE(target.Complete());
+    eng::World world;
+    AddCameraAndEveryShader(world);
     const std::string font = ERADASH_SOURCE_CONTENT "/../no-such-font.ttf";
 
     auto drawn = [&](std::unique_ptr<eng::gl::GlRenderBackend> backend) {
@@ -179,14 +185,7 @@ TEST_F(GlContext, DrawingAheadLeavesTheTargetAloneAndTheNextFrameAsItWouldBe) {
     Target target(W, H);
     ASSERT_TRUE(target.Complete());
     eng::World world;
-    auto* camObject = world.CreateObject("Camera");
-    camObject->SetTag("MainCamera");
-    camObject->AddComponent<eng::Camera>()->skyTop = {0, 0.5f, 1, 1};
-    for (const char* shader : {"lit", "unlit", "dissolve"}) {
-        auto* o = world.CreateObject(shader);
-        o->GetTransform().SetPosition({shader[0] == 'l' ? -1.0f : 1.0f, 0, 4});
-        o->AddComponent<eng::MeshRenderer>()->material.shader = shader;
-    }
+    AddCameraAndEveryShader(world);
     const std::string font = ERADASH_SOURCE_CONTENT "/../no-such-font.ttf";
     struct Drawn {
         std::vector<uint8_t> pixels;
