@@ -65,6 +65,9 @@ public:
     void insert_back(It first, It last) {
         for (; first != last; ++first) push_back(*first);
     }
+    // Takes room for every record up to the limit now, so that filling the ring allocates
+    // nothing later (for lists that are filled while the game plays).
+    void ReserveAll() { items_.reserve(limit_); }
     void clear() {
         items_.clear();
         head_ = 0;

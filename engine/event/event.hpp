@@ -5,7 +5,10 @@
 // A raise calls the subscriber list as it stood when the raise began: a subscriber
 // added during the raise is first called next time; one removed during the raise is
 // still called this time if it had not been reached yet. The list is copy-on-write,
-// so a raise costs no allocation.
+// so a raise costs no allocation. A change made while no raise holds the list is made in
+// place, and a list replaced during a raise lends its storage to the next copy, so that
+// subscribing and unsubscribing as the game plays allocate nothing once the list has
+// grown to its size.
 //
 // Subscribers that are engine objects (components) carry their liveness token: a
 // subscriber whose object has been destroyed is skipped and dropped rather than
@@ -49,7 +52,7 @@ public:
     void Add(T* target, void (T::*method)(Args...)) {
         Entry e;
         e.key = MakeKey(target, method);
-        e.call = [target, method](Args... args) { (target->*method)(args...); };
+        e.member = &CallMember<T>;
         if constexpr (std::is_base_of_v<Object, T>) e.life = target->Life();
         Mutate([&](List& list) { list.push_back(std::move(e)); });
     }
@@ -78,13 +81,16 @@ public:
 
     bool HasSubscribers() const { return list_ && !list_->empty(); }
     size_t SubscriberCount() const { return list_ ? list_->size() : 0; }
-    void Clear() { list_.reset(); }
+    void Clear() {
+        list_.reset();
+        spare_.reset();
+    }
 
     // Calls the list as it stands now. An exception thrown by one subscriber is
     // logged and the others are still called.
     void Raise(Args... args) {
         if (!list_) return;
-        std::shared_ptr<const List> snapshot = list_;
+        std::shared_ptr<List> snapshot = list_;
         bool sawDead = false;
         for (const Entry& e : *snapshot) {
             if (e.life && !e.life->alive) {
@@ -92,17 +98,24 @@ public:
                 continue;
             }
             try {
-                e.call(args...);
+                if (e.member)
+                    e.member(e.key, args...);
+                else
+                    e.call(args...);
             } catch (const std::exception& ex) {
                 detail::ReportSubscriberError(e.key.target, ex);
             }
         }
+        Release(std::move(snapshot));
         if (sawDead) DropDead();
     }
 
 private:
     struct Entry {
         detail::SubscriberKey key;
+        // A member subscriber is called through its key (no callable to allocate); a free
+        // one through `call`.
+        void (*member)(const detail::SubscriberKey&, Args...) = nullptr;
         Callback call;
         LifePtr life;
     };
@@ -118,14 +131,38 @@ private:
         return key;
     }
 
+    template <class T>
+    static void CallMember(const detail::SubscriberKey& key, Args... args) {
+        void (T::*method)(Args...);
+        std::memcpy(&method, key.fn.data(), sizeof method);
+        (static_cast<T*>(const_cast<void*>(key.target))->*method)(args...);
+    }
+
+    // Only a raise in progress shares the list; with none, the list is changed in place.
+    // An emptied list is kept for its storage (HasSubscribers reads it as none).
     template <class F>
     void Mutate(F&& f) {
-        auto next = list_ ? std::make_shared<List>(*list_) : std::make_shared<List>();
+        if (list_ && list_.use_count() == 1) {
+            f(*list_);
+            return;
+        }
+        std::shared_ptr<List> next;
+        if (spare_ && spare_.use_count() == 1) {
+            next = std::move(spare_);  // emptied when it was kept
+            if (list_) next->assign(list_->begin(), list_->end());
+        } else {
+            next = list_ ? std::make_shared<List>(*list_) : std::make_shared<List>();
+        }
         f(*next);
-        if (next->empty())
-            list_.reset();
-        else
-            list_ = std::move(next);
+        list_ = std::move(next);
+    }
+
+    // A raise's list that was replaced while it ran is held by nothing else now: its
+    // storage serves the next copy.
+    void Release(std::shared_ptr<List> snapshot) {
+        if (snapshot == list_ || snapshot.use_count() != 1) return;
+        snapshot->clear();
+        spare_ = std::move(snapshot);
     }
 
     void RemoveKey(const detail::SubscriberKey& key) {
@@ -145,7 +182,8 @@ private:
         });
     }
 
-    std::shared_ptr<const List> list_;
+    std::shared_ptr<List> list_;
+    std::shared_ptr<List> spare_;  // storage of a list replaced during a raise
     uint64_t nextToken_ = 0;
 };
 

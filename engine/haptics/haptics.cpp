@@ -20,7 +20,9 @@ const char* HapticKindName(HapticKind k) {
     return "?";
 }
 
-Haptics::Haptics() : backend_(std::make_unique<RecordingHaptics>()) {}
+// The requests are recorded while the game plays; their room is taken here, with the rest
+// of the world, rather than as the ring fills.
+Haptics::Haptics() : backend_(std::make_unique<RecordingHaptics>()) { requests_.ReserveAll(); }
 
 void Haptics::Play(HapticKind kind) {
     if (requests_.size() < 100000) requests_.push_back({kind, enabled_});

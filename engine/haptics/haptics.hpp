@@ -20,6 +20,7 @@ public:
 // Remembers the most recent impulses played; the headless backend and the tests use it.
 class RecordingHaptics : public HapticsBackend {
 public:
+    RecordingHaptics() { played.ReserveAll(); }
     void Play(HapticKind kind) override { played.push_back(kind); }
     Recent<HapticKind> played;
 };

@@ -26,6 +26,9 @@ bool Finite(const Bounds& b) {
 Physics::Physics(World& world) : world_(world) {
     hook_ = world_.AddPhaseHook(Phase::FixedStep, [this] { TriggerPass(); });
     world_.transformWatcher = this;
+    // Room for the components of an object reached by a report, taken with the world rather
+    // than the first time a pickup with several of them is touched.
+    targetScratch_.reserve(16);
 }
 
 Physics::~Physics() {

@@ -130,4 +130,71 @@ TEST_F(CoreEvent, FreeCallbacksByToken) {
     EXPECT_EQ(hits, 21);
 }
 
+TEST_F(CoreEvent, NestedRaisesEachCallTheListAsItStoodWhenTheyBegan) {
+    Listener* a = Make("a");
+    Listener* b = Make("b");
+    Listener* c = Make("c");
+    Listener* late = Make("late");
+    event.Add(a, &Listener::OnValue);
+    event.Add(b, &Listener::OnValue);
+    event.Add(c, &Listener::OnValue);
+    // The outer raise starts two more; the first adds a newcomer (its list is replaced while
+    // the outer one still walks it), the second removes b (a copy made while the outer
+    // raise's list must stay as it is).
+    int step = 0;
+    a->during = [&] {
+        switch (step++) {
+            case 0:
+                event.Raise(2);
+                event.Raise(3);
+                break;
+            case 1:
+                event.Add(late, &Listener::OnValue);
+                break;
+            case 2:
+                event.Remove(b, &Listener::OnValue);
+                break;
+        }
+    };
+    event.Raise(1);
+    EXPECT_EQ(Calls(), "a:1 a:2 b:2 c:2 a:3 b:3 c:3 late:3 b:1 c:1");
+    event.Raise(4);
+    EXPECT_EQ(Calls(), "a:4 c:4 late:4");
+    EXPECT_EQ(event.SubscriberCount(), 3u);
+}
+
+// Changes made while no raise runs are made on the list itself: no subscriber is copied,
+// however often one comes and goes (a copy of the list per change was the cost before).
+TEST_F(CoreEvent, ChangesOutsideARaiseCopyNoSubscriber) {
+    struct Counted {
+        int* copies;
+        std::string* out;
+        const char* name;
+        Counted(int* c, std::string* o, const char* n) : copies(c), out(o), name(n) {}
+        Counted(const Counted& o) : copies(o.copies), out(o.out), name(o.name) { ++*copies; }
+        Counted(Counted&&) = default;
+        void operator()() const { *out += name; }
+    };
+    eng::Event<> plain;
+    int copies = 0;
+    std::string out;
+    auto make = [&](const char* name) {
+        return std::function<void()>(Counted(&copies, &out, name));
+    };
+    plain.Add(make("a"));
+    plain.Add(make("b"));
+    for (int i = 0; i < 50; ++i) plain.Remove(plain.Add(make("x")));
+    EXPECT_EQ(copies, 0);
+    plain.Raise();
+    EXPECT_EQ(out, "ab") << "the same subscribers, in the same order";
+    // An emptied list reads as none and fills again.
+    plain.Clear();
+    plain.Remove(plain.Add(make("c")));
+    EXPECT_FALSE(plain.HasSubscribers());
+    plain.Add(make("d"));
+    plain.Raise();
+    EXPECT_EQ(out, "abd");
+    EXPECT_EQ(copies, 0);
+}
+
 }  // namespace
