@@ -6,9 +6,12 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/input/input.hpp"
+#include "engine/platform/sdl/threaded_gl.hpp"
 #include "engine/render/render.hpp"
 #include "tests/engine/missing_tool.hpp"
 #include "tests/engine/private_display.hpp"
@@ -136,6 +139,49 @@ TEST(Desktop, AScreenshotRunMustHaveAnEnd) {
     options.screenshot = ::testing::TempDir() + "never.png";
     // Without --frames, a bot or a script nothing would ever take the picture.
     EXPECT_EQ(eng::RunDesktop(world, options), 2);
+}
+
+// The threaded GL request touches only what the player has not set, and leaves MESA_DEBUG
+// as it found it once the context is made.
+TEST(Desktop, TheThreadedGlRequestKeepsThePlayersOwnSettings) {
+    using Env = std::optional<std::string>;
+    auto get = [](const char* name) -> Env {
+        const char* v = std::getenv(name);
+        return v ? Env(v) : std::nullopt;
+    };
+    auto put = [](const char* name, const Env& v) {
+        if (v)
+            setenv(name, v->c_str(), 1);
+        else
+            unsetenv(name);
+    };
+    struct Case {
+        Env glthread, debug;                  // the player's
+        Env glthreadAfter, debugWhileMaking;  // the game's, while and after
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "true", "silent"},
+        {"false", std::nullopt, "false", std::nullopt},
+        {"true", std::nullopt, "true", std::nullopt},
+        {std::nullopt, "flush", "true", "flush"},
+        {"0", "silent", "0", "silent"},
+    };
+    const Env savedGlthread = get("mesa_glthread"), savedDebug = get("MESA_DEBUG");
+    for (const auto& c : cases) {
+        put("mesa_glthread", c.glthread);
+        put("MESA_DEBUG", c.debug);
+        {
+            eng::ThreadedGlRequest request;
+            EXPECT_EQ(get("mesa_glthread"), c.glthreadAfter);
+            EXPECT_EQ(get("MESA_DEBUG"), c.debugWhileMaking);
+            request.Done();
+            EXPECT_EQ(get("MESA_DEBUG"), c.debug) << "after the context is made";
+        }
+        EXPECT_EQ(get("mesa_glthread"), c.glthreadAfter);
+        EXPECT_EQ(get("MESA_DEBUG"), c.debug);
+    }
+    put("mesa_glthread", savedGlthread);
+    put("MESA_DEBUG", savedDebug);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/platform/sdl/openal_audio.hpp"
 #include "engine/platform/sdl/rumble_haptics.hpp"
 #include "engine/platform/sdl/screenshot.hpp"
+#include "engine/platform/sdl/threaded_gl.hpp"
 #include "engine/render/gl/gl_backend.hpp"
 #include "engine/render/gl/shader.hpp"
 #include "engine/render/render.hpp"
@@ -170,6 +171,7 @@ int Desktop::Open() {
     // (Wayland's XDG_RUNTIME_DIR, X11's cannot open) before failing; say it once instead.
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
         return NoDisplay("DISPLAY is not set");
+    ThreadedGlRequest threadedGl;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers arrive as fingers only
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -206,6 +208,7 @@ int Desktop::Open() {
                      SDL_GetError());
         return 1;
     }
+    threadedGl.Done();
     SDL_GL_MakeCurrent(window_, context_);
     if (options_.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!options_.vsync) SDL_GL_SetSwapInterval(0);
