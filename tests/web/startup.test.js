@@ -109,6 +109,16 @@ describe("web start-up", () => {
         const firstDone = Math.min(...Object.values(asked).map((f) => f.end));
         for (const [file, f] of Object.entries(asked))
           assert.ok(f.start < firstDone, `${label}: ${file} is asked for before any of them has arrived: ${JSON.stringify(asked)}`);
+        // The page makes the WebGL context while the code downloads; the game then gets that
+        // context, so the page must have asked for what the game asks for.
+        assert.equal(r.steps.filter((s) => s.startsWith("canvas ")).length, 1, `${label}: the context made ahead once: ${r.steps.join(", ")}`);
+        const attributes = await page.evaluate(() => document.getElementById("canvas").getContext("webgl2").getContextAttributes());
+        assert.deepEqual(
+          { alpha: attributes.alpha, depth: attributes.depth, stencil: attributes.stencil, antialias: attributes.antialias, preserveDrawingBuffer: attributes.preserveDrawingBuffer },
+          { alpha: false, depth: true, stencil: false, antialias: false, preserveDrawingBuffer: false },
+          `${label}: the game's context attributes`
+        );
+        assert.deepEqual(watch.warnings(/other attributes/), [], `${label}: the game got the context it asks for`);
         assert.deepEqual(watch.errors, [], `${label}: no errors`);
         // A preload the page then does not use the same way is reported as a warning.
         assert.deepEqual(watch.warnings(/preload/i), [], `${label}: every preload is used`);

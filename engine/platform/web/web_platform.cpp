@@ -292,6 +292,17 @@ bool WebApp::OpenContext() {
         return false;
     }
     emscripten_webgl_make_context_current(context_);
+    // The page makes the context ahead of the game with these same attributes, and the
+    // browser hands the first one made to every later request: one made with others would
+    // quietly be the game's.
+    EmscriptenWebGLContextAttributes got;
+    if (emscripten_webgl_get_context_attributes(context_, &got) == EMSCRIPTEN_RESULT_SUCCESS &&
+        (got.alpha != attrs.alpha || got.depth != attrs.depth || got.stencil != attrs.stencil ||
+         got.antialias != attrs.antialias || got.premultipliedAlpha != attrs.premultipliedAlpha ||
+         got.preserveDrawingBuffer != attrs.preserveDrawingBuffer))
+        Log::Warning(
+            "The canvas' WebGL context was made with other attributes than the game asks for; "
+            "the picture may differ.");
     EnableExtensions();
     // From now on: the context can be lost while the renderer is still being built.
     const char* canvas = options_.canvas.c_str();
