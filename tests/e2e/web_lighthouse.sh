@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Lighthouse (tests/web/lighthouse, pinned with its lock file) audits the web build as a
 # phone sees it, three runs on the system's Chromium; fails when the median falls below
-# the floors of tests/web/lighthouse/audit.mjs (Accessibility 100, Performance 60 while
-# the start-up still has long tasks; the goal is 90), and prints every figure. Builds the
+# the floors of tests/web/lighthouse/audit.mjs (Accessibility 100, Performance 70 while
+# the start-up still has long tasks on a busy machine; the goal is 90), and prints every figure. Builds the
 # web version first when it is missing or out of date. Skips on a machine without
 # Emscripten, Chromium or Node.js (fails instead under CI=true: see lib/missing_tool.bash).
 # Arguments (from CTest): <native binary, unused> <source folder>

@@ -276,16 +276,17 @@ describe("web start-up", () => {
     assert.ok(median(slowBootSteps.map((s) => s.length)) <= 1, `boot steps over ${2 * LONG_TASK_MS} ms in each load: ${slowBootSteps.map((s) => s.join(", ") || "none").join("; ")}`);
   });
 
-  // Still to reach: the boot is cut into pieces of a few milliseconds (the types an area at a
-  // time, an animation a clip at a time, a sound at a time, a check at a time, the objects'
-  // creation a few objects at a time), and the scene is laid out and drawn once ahead, so
-  // that the first frame (every object's OnStart, the first write of the settings) is 50-80
-  // ms at this speed on a machine at a load of 25, 110 at 50. Left over: that frame, and the
-  // start before the boot, each a task of the browser's or the runtime's that the game cannot
-  // cut: the script's evaluation (50-70 ms, the runtime's file system made as it runs), the
-  // code's instance with the data files unpacked (45-60 ms), the WebGL context (50-110 ms,
-  // most of it the browser making it).
-  const UNFINISHED = "the script's evaluation, the instance with its data files, the WebGL context and the first frame are a task each";
+  // Still to reach. The boot is cut into pieces of a few milliseconds, the scene is laid out
+  // and drawn once ahead, and the page makes the WebGL context while the code downloads, so
+  // that at this speed on a machine at a load of 10 to 30 the script's evaluation is 26-32
+  // ms (most of it the runtime making its file system), the instance with the data files
+  // unpacked 13-20 ms and the runtime's start 6-8, the game's context step 4-8 ms, and the
+  // loads above often have no task over the limit at all. Left over, each a task of the
+  // browser's that the page cannot cut further: its making of the first WebGL context of a
+  // fresh browser (17-22 ms, but 50-70 in the first load and on two busy cores), the draw
+  // ahead (its shaders compiled for their first use), the first frame, and on two busy cores
+  // the navigation's first layout; on two pinned cores the longest task of a load was 51-117 ms.
+  const UNFINISHED = "the browser's first WebGL context, the draw ahead and the first frame can each still pass the limit on a busy machine";
   test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, () => {
     assert.ok(throttled, "the loads above ran");
     const longest = throttled.map((l) => Math.max(0, ...l.long.map((t) => t.ms)));

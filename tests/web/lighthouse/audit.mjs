@@ -5,13 +5,14 @@
 // medians, and fails when the median falls below the floors, or when the game never drew.
 //   node audit.mjs [--runs N] [--site DIR] [--json FILE]
 // Floors: Accessibility 100; Performance 70 for now. The medians move with the machine's
-// load: on a shared machine running four times as many jobs as it has cores they were 78
-// (runs of 74 to 84), against 68 to 71 before the boot's assets were loaded a piece per
-// step and the code took WebAssembly's own exceptions. 70 keeps a margin under that load
-// and fails a return to the old start-up. The start-up still has long tasks (the WebGL
-// context, the first frame, a few of the boot's steps): the goal is 90, and the floor
-// rises to it once they are gone. ERADASH_LIGHTHOUSE_MIN_PERFORMANCE and
-// ..._MIN_ACCESSIBILITY set others for an experiment.
+// load far more than with the start-up now: on a shared machine at a load of 10 to 16 a
+// run scores 95 to 100, the audit alone on two busy pinned cores 82 to 99 (medians of three
+// 83 and 89), and the same with one busy process beside it on those cores, as under CI, 71
+// in every run. The score follows the long tasks of the start-up, which on two busy cores
+// are still there (the browser making the WebGL context, the draw ahead, the first frame):
+// the goal is 90, and the floor rises to it once CI's two cores hold it. Before the boot's
+// assets were loaded a piece per step the medians were 68 to 71 under load.
+// ERADASH_LIGHTHOUSE_MIN_PERFORMANCE and ..._MIN_ACCESSIBILITY set others for an experiment.
 import fs from "node:fs";
 import path from "node:path";
 import { createRequire } from "node:module";
