@@ -563,23 +563,38 @@ void World::RunPhase(Phase p) {
     }
 }
 
-void World::RunPendingStarts() {
-    for (int round = 0; round < 64 && !pendingStart_.empty(); ++round) {
-        // Swapped with a kept list, not moved out: both keep their storage.
-        startBatch_.clear();
-        startBatch_.swap(pendingStart_);
-        for (Component* c : startBatch_) {
-            c->startQueued_ = false;
-            if (!c->IsAlive() || c->started_) continue;
-            if (c->destroyRequested_ || c->owner_->destroyRequested_) continue;
-            if (!c->IsActiveAndEnabled()) continue;  // queued again when it is enabled
-            c->started_ = true;
-            RefreshRunnable(c);
-            if (c->hooks_ & HOOK_START) SafeCall(c, "OnStart", &Component::OnStart);
-            if (c->hooks_ & HOOK_UPDATE) updaters_.push_back(c);
-            if (c->hooks_ & HOOK_AFTER_FRAME) afterFrame_.push_back(c);
-            if (c->hooks_ & HOOK_PHYSICS_STEP) physicsStep_.push_back(c);
+bool World::RunPendingStarts(const std::function<bool()>* more) {
+    constexpr int MAX_ROUNDS = 64;  // a component whose OnStart makes one more each time
+    if (startsDone_) return true;
+    bool stop = false;
+    for (;;) {
+        if (startAt_ == startBatch_.size()) {
+            if (startRound_ == MAX_ROUNDS || pendingStart_.empty()) {
+                // What is left (a chain longer than the batches) starts next frame.
+                startRound_ = 0;
+                startsDone_ = true;
+                return true;
+            }
+            // The components queued by the last batch's OnStarts start in a batch of their
+            // own. Swapped with a kept list, not moved out: both keep their storage.
+            ++startRound_;
+            startBatch_.clear();
+            startBatch_.swap(pendingStart_);
+            startAt_ = 0;
         }
+        if (stop) return false;
+        Component* c = startBatch_[startAt_++];
+        c->startQueued_ = false;
+        if (!c->IsAlive() || c->started_) continue;
+        if (c->destroyRequested_ || c->owner_->destroyRequested_) continue;
+        if (!c->IsActiveAndEnabled()) continue;  // queued again when it is enabled
+        c->started_ = true;
+        RefreshRunnable(c);
+        if (c->hooks_ & HOOK_START) SafeCall(c, "OnStart", &Component::OnStart);
+        if (c->hooks_ & HOOK_UPDATE) updaters_.push_back(c);
+        if (c->hooks_ & HOOK_AFTER_FRAME) afterFrame_.push_back(c);
+        if (c->hooks_ & HOOK_PHYSICS_STEP) physicsStep_.push_back(c);
+        stop = more && !(*more)();
     }
 }
 
@@ -607,6 +622,42 @@ void World::RunFixedSteps() {
 void World::Frame(float realDelta) {
     World* saved = current_;
     current_ = this;
+    if (frameOpen_) CloseFrame();
+    OpenFrame(realDelta);
+    RunPendingStarts();
+    CloseFrame();
+    current_ = saved ? saved : this;
+}
+
+void World::BeginFrame(float realDelta) {
+    World* saved = current_;
+    current_ = this;
+    if (frameOpen_) CloseFrame();
+    OpenFrame(realDelta);
+    current_ = saved ? saved : this;
+}
+
+bool World::StartSome(const std::function<bool()>& more) {
+    if (!frameOpen_) return true;
+    World* saved = current_;
+    current_ = this;
+    bool done = RunPendingStarts(&more);
+    current_ = saved ? saved : this;
+    return done;
+}
+
+void World::FinishFrame() {
+    if (!frameOpen_) return;
+    World* saved = current_;
+    current_ = this;
+    CloseFrame();
+    current_ = saved ? saved : this;
+}
+
+// The clock, input, scene loading and resource loads.
+void World::OpenFrame(float realDelta) {
+    frameOpen_ = true;
+    startsDone_ = false;
     float dt = std::clamp(std::isfinite(realDelta) ? realDelta : 0.0f, 0.0f, time.maxDeltaTime);
     time.unscaledDeltaTime = dt;
     time.deltaTime = dt * time.timeScale;
@@ -617,7 +668,12 @@ void World::Frame(float realDelta) {
     RunPhase(Phase::Input);
     scenes_->Process();
     resources_->Process();
+}
+
+// The OnStarts still to run, then the rest of the frame.
+void World::CloseFrame() {
     RunPendingStarts();
+    frameOpen_ = false;
     RunFixedSteps();
 
     for (size_t i = 0, n = updaters_.size(); i < n; ++i) {
@@ -642,7 +698,6 @@ void World::Frame(float realDelta) {
     ProcessDestroyQueue();
     RunPhase(Phase::Render);
     if (prefs.WriteDue()) prefs.Save();
-    current_ = saved ? saved : this;
 }
 
 void World::Step(float seconds, float frameSeconds) {

@@ -161,6 +161,18 @@ public:
 
     // --- the frame ----------------------------------------------------------
     void Frame(float realDeltaSeconds);
+    // The same frame in three parts, for a platform that must not run it in one task of
+    // its own (the web page's first frame, whose OnStarts are most of it):
+    //   BeginFrame:  the clock, then steps 1 and 2;
+    //   StartSome:   step 3, the OnStarts in the order Frame runs them, until `more` says
+    //                stop after one of them; true when none is left for this frame;
+    //   FinishFrame: what is left of step 3, then steps 4 to 10.
+    // Nothing of the game may run between the parts: a caller's input is queued for the
+    // next frame as always. A frame left open is finished before the next one begins.
+    void BeginFrame(float realDeltaSeconds);
+    bool StartSome(const std::function<bool()>& more);
+    void FinishFrame();
+    bool FrameOpen() const { return frameOpen_; }
     // Runs whole frames of `frameSeconds` until `seconds` of real time have passed.
     void Step(float seconds, float frameSeconds = 1.0f / 60.0f);
     int AddPhaseHook(Phase phase, std::function<void()> hook);
@@ -296,7 +308,11 @@ private:
                                             std::vector<SceneObject*>& order);
     void CreateComponents(SceneObject* o);
     void QueueStart(Component* c);
-    void RunPendingStarts();
+    // Until every pending OnStart of this frame has run (true), or `more` (when given)
+    // says stop after one (false); the next call goes on where this one stopped.
+    bool RunPendingStarts(const std::function<bool()>* more = nullptr);
+    void OpenFrame(float realDeltaSeconds);
+    void CloseFrame();
     void RunFixedSteps();
     void ProcessDestroyQueue();
     void RunPhase(Phase p);
@@ -322,6 +338,10 @@ private:
     };
     std::vector<Retired> retired_;  // dead objects kept for reuse
     std::vector<Component*> pendingStart_, startBatch_;
+    size_t startAt_ = 0;  // the next of startBatch_ to start
+    int startRound_ = 0;  // the batches started this frame
+    bool frameOpen_ = false;
+    bool startsDone_ = false;  // step 3 of the open frame is over
     std::vector<Component*> updaters_, afterFrame_, physicsStep_;
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;

@@ -259,3 +259,127 @@ TEST(CoreLifecycleSwitches, UpdateFollowsEnabledAndActiveState) {
 }
 
 }  // namespace
+
+namespace {
+
+// A first scene whose OnStarts do what real ones do: make objects (which start in a batch of
+// their own, the same frame), destroy one that has yet to start, disable one (it starts
+// when enabled again), and a chain that makes one more object in every batch, longer than
+// the batches one frame starts (the rest start next frame). Each OnStart notes the frame
+// and clock it sees.
+void BuildStartingScene(eng::World& w) {
+    w.AddPhaseHook(eng::Phase::Input, [] { Journal().push_back("input"); });
+    w.AddPhaseHook(eng::Phase::Render, [] { Journal().push_back("render"); });
+    auto noteClock = [&w](Probe& p) {
+        Journal().push_back(p.label + "@" + std::to_string(w.time.frameCount) + "/" +
+                            std::to_string(w.time.time));
+    };
+    Probe* a = AddProbe(w, "a");
+    Probe* b = AddProbe(w, "b");
+    eng::SceneObject* cObject = nullptr;
+    AddProbe(w, "c", &cObject);
+    Probe* d = AddProbe(w, "d");
+    Probe* e = AddProbe(w, "e");
+    a->onStart = [&w, noteClock](Probe& self) {
+        noteClock(self);
+        AddProbe(w, "a.kid")->onStart = noteClock;
+    };
+    b->onStart = [&w, cObject](Probe&) { w.Destroy(cObject); };
+    eng::Ref<Probe> eRef(e);
+    d->onStart = [eRef](Probe&) { eRef->SetEnabled(false); };
+    d->onUpdate = [eRef](Probe&) {
+        if (eRef && !eRef->Enabled() && eng::GameTime::FrameCount() == 2) eRef->SetEnabled(true);
+    };
+    e->onStart = noteClock;
+    auto chain = std::make_shared<std::function<void(Probe&)>>();
+    *chain = [&w, chain, noteClock](Probe& self) {
+        noteClock(self);
+        int n = self.count + 1;
+        if (n >= 70) return;
+        Probe* next = AddProbe(w, "chain" + std::to_string(n));
+        next->count = n;
+        next->onStart = *chain;
+    };
+    AddProbe(w, "chain0")->onStart = *chain;
+}
+
+// However the web page cuts its first frame (the OnStarts in tasks of their own, then the
+// rest), every hook comes in the order, frame and clock of frames run at once, and nothing
+// of a frame's rest runs before its last OnStart.
+TEST(CoreLifecycleFrameParts, AFrameRunInPartsCallsEveryHookAsAFrameAtOnce) {
+    const float DT = 0.013f;
+    constexpr int FRAMES = 3;
+    std::vector<std::string> atOnce;
+    {
+        eng::World w;
+        BuildStartingScene(w);
+        Journal().clear();
+        for (int i = 0; i < FRAMES; ++i) w.Frame(DT);
+        atOnce = Journal();
+    }
+    // The scene does what it says at once: the kid and 63 links start in frame 1, the
+    // links past 64 batches in frame 2, the re-enabled one in frame 3, the destroyed never.
+    auto startedIn = [&atOnce](const std::string& label) {
+        for (const std::string& s : atOnce)
+            if (s.starts_with(label + "@")) return s.substr(label.size() + 1, 1);
+        return std::string("never");
+    };
+    EXPECT_EQ(startedIn("a.kid"), "1");
+    EXPECT_EQ(startedIn("chain63"), "1");
+    EXPECT_EQ(startedIn("chain64"), "2");
+    EXPECT_EQ(startedIn("e"), "3");
+    EXPECT_EQ(std::count(atOnce.begin(), atOnce.end(), "c.OnStart"), 0);
+
+    struct Case {
+        const char* name;
+        int startsPerPart;       // OnStarts before `more` says stop; 0: StartSome is not called
+        bool nextFrameFinishes;  // the frame left open is finished by the next Frame
+    };
+    const Case CASES[] = {
+        {"one OnStart a part", 1, false},
+        {"three a part", 3, false},
+        {"begun, then finished", 0, false},
+        {"begun, then the next frame", 0, true},
+        {"some started, then the next frame", 2, true},
+    };
+    for (const Case& c : CASES) {
+        eng::World w;
+        BuildStartingScene(w);
+        Journal().clear();
+        w.BeginFrame(DT);
+        EXPECT_TRUE(w.FrameOpen()) << c.name;
+        EXPECT_EQ(Joined(Journal()), "input") << c.name << ": nothing starts in BeginFrame";
+        int parts = 0;
+        if (c.startsPerPart > 0) {
+            bool done = false;
+            while (!done && parts < 1000) {
+                size_t before = std::count_if(Journal().begin(), Journal().end(),
+                                              [](auto& s) { return s.ends_with(".OnStart"); });
+                int left = c.startsPerPart;
+                done = w.StartSome([&left] { return --left > 0; });
+                size_t after = std::count_if(Journal().begin(), Journal().end(),
+                                             [](auto& s) { return s.ends_with(".OnStart"); });
+                EXPECT_LE(after - before, static_cast<size_t>(c.startsPerPart)) << c.name;
+                ++parts;
+                if (c.nextFrameFinishes && parts == 2) break;
+            }
+            EXPECT_GT(parts, 1) << c.name;
+        }
+        EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "render"), 0)
+            << c.name << ": the rest waits for FinishFrame";
+        EXPECT_EQ(std::count_if(Journal().begin(), Journal().end(),
+                                [](auto& s) { return s.ends_with(".Update"); }),
+                  0)
+            << c.name;
+        if (!c.nextFrameFinishes) {
+            w.FinishFrame();
+            EXPECT_FALSE(w.FrameOpen()) << c.name;
+            EXPECT_TRUE(w.StartSome([] { return true; })) << c.name << ": no frame is open";
+        }
+        for (int i = 1; i < FRAMES; ++i) w.Frame(DT);
+        EXPECT_EQ(Journal(), atOnce) << c.name;
+        EXPECT_EQ(w.time.frameCount, static_cast<uint64_t>(FRAMES)) << c.name;
+    }
+}
+
+}  // namespace

@@ -211,6 +211,9 @@ private:
     static void RendererStep(void* app);
     static void WarmStep(void* app);
     static void StartFrames(void* app);
+    static void FirstStartsStep(void* app);
+    void FinishOpenFrame();
+    void AfterFrame();
     bool CreateRenderer();
     void InstallRenderer(std::unique_ptr<gl::GlRenderBackend> backend);
     void ShaderFailed(const gl::ShaderError& e);
@@ -425,7 +428,52 @@ void WebApp::StartFrames(void* user) {
         app->SetAway(true);
     app->previousMs_ = emscripten_get_now();
     app->running_ = true;
+    emscripten_async_call(FirstStartsStep, app, 0);
+}
+
+// The first frame begins in tasks of its own: its clock, input and scene steps, then the
+// objects' OnStarts, as many to a task as fit in a slice; the first call of the frame loop
+// then runs the rest of that frame. The hooks come in the order of a frame run at once, and
+// nothing of the game runs in between: input that arrives meanwhile is queued for the next
+// frame (as it is when it arrives during any frame), and a page hidden or a first tap in
+// between finishes the frame before it is acted on.
+void WebApp::FirstStartsStep(void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    if (app->stopped_) return;
+    double t0 = emscripten_get_now();
+    bool done = true;
+    try {
+        if (!app->world_.FrameOpen()) {
+            // A page hidden, or a context lost, before the frames: no frame runs until it is
+            // back, as for any frame; the loop's first frame then runs in one piece.
+            if (!app->hold_.Away() && !app->contextLost_) {
+                double dt = std::clamp((t0 - app->previousMs_) / 1000.0, 0.0, MAX_FRAME);
+                app->previousMs_ = t0;
+                app->RefreshSize();
+                app->world_.BeginFrame(static_cast<float>(dt));
+            }
+        }
+        auto more = [t0] { return emscripten_get_now() - t0 < BOOT_SLICE_MS; };
+        done = app->world_.StartSome(more);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("frame failed: ") + e.what());
+    }
+    eradash_page_measure("eradash-start-objects", t0);
+    if (!done) {
+        emscripten_async_call(FirstStartsStep, app, 0);
+        return;
+    }
     emscripten_set_main_loop_arg(Loop, app, 0, EM_FALSE);
+}
+
+void WebApp::FinishOpenFrame() {
+    if (!world_.FrameOpen()) return;
+    try {
+        world_.FinishFrame();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("frame failed: ") + e.what());
+    }
+    AfterFrame();
 }
 
 // The sounds are made between frames, a slice of a clip per task, while the player looks
@@ -462,6 +510,7 @@ void WebApp::SoundStep(void* user) {
 void WebApp::StartAudio() {
     if (audioStarted_) return;
     audioStarted_ = true;
+    FinishOpenFrame();
     double t0 = emscripten_get_now();
     // Without sound the game plays on, silent. The backend picks up whatever is already
     // sounding (the soundtrack of the start screen) where it has got to.
@@ -556,6 +605,12 @@ void WebApp::Held(bool changed) {
 
 void WebApp::Frame() {
     if (stopped_) return;
+    // The rest of a frame begun ahead (the first one): its clock and screen size are those
+    // it began with.
+    if (world_.FrameOpen()) {
+        FinishOpenFrame();
+        return;
+    }
     double now = emscripten_get_now();
     if (hold_.Away() || contextLost_) {
         previousMs_ = now;
@@ -576,6 +631,10 @@ void WebApp::Frame() {
     } catch (const std::exception& e) {
         Log::Error(std::string("frame failed: ") + e.what());
     }
+    AfterFrame();
+}
+
+void WebApp::AfterFrame() {
     if (hold_.PauseAsked()) SetPaused(true);
     if (!readyTold_) {
         readyTold_ = true;
@@ -591,6 +650,7 @@ void WebApp::Frame() {
 }
 
 void WebApp::PageHide() {
+    FinishOpenFrame();
     SetAway(true);
     world_.RaiseQuit();
 }
