@@ -272,18 +272,32 @@ void Prefs::DeleteAll() {
 }
 
 std::string Prefs::Serialize() const {
+    // The values are kept sorted by key, so each section takes them at its end: an ordered
+    // object's own insert looks for the key first, a scan of the section per key. The
+    // sections are then moved into the document, not copied.
     json ints = json::object(), floats = json::object(), strings = json::object();
+    auto& intsIn = ints.get_ref<json::object_t&>();
+    auto& floatsIn = floats.get_ref<json::object_t&>();
+    auto& stringsIn = strings.get_ref<json::object_t&>();
     for (const auto& [k, v] : values_) {
         if (auto* i = std::get_if<int>(&v))
-            ints[k] = *i;
+            intsIn.emplace_back(k, *i);
         else if (auto* f = std::get_if<float>(&v))
-            floats[k] = *f;
+            floatsIn.emplace_back(k, *f);
         else
-            strings[k] = std::get<std::string>(v);
+            stringsIn.emplace_back(k, std::get<std::string>(v));
     }
-    json doc = {{"version", VERSION}, {"ints", ints}, {"floats", floats}, {"strings", strings}};
+    json doc = json::object();
+    auto& sections = doc.get_ref<json::object_t&>();
+    sections.reserve(4 + unknown_.size());
+    sections.emplace_back("version", VERSION);
+    sections.emplace_back("ints", std::move(ints));
+    sections.emplace_back("floats", std::move(floats));
+    sections.emplace_back("strings", std::move(strings));
     for (const auto& [k, v] : unknown_.items()) doc[k] = v;
-    return doc.dump(2) + "\n";
+    std::string text = doc.dump(2);
+    text += '\n';
+    return text;
 }
 
 bool Prefs::Parse(const std::string& text, std::string& error,

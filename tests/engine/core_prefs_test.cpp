@@ -162,6 +162,59 @@ TEST_F(CorePrefs, ValuesThatCannotBeStoredAreRefused) {
     EXPECT_TRUE(reopen.Records().empty());
 }
 
+// What is written is the document players already have on disk, byte for byte: the
+// sections in their order, keys sorted within them, floats as their shortest exact text,
+// strings escaped, a section this version does not know kept where it was read.
+TEST_F(CorePrefs, TheStoredTextIsTheSameDocumentByteForByte) {
+    WriteFile(R"({"version": 1, "ints": {}, "later": {"z": [true, null], "a": 0.5}})");
+    {
+        auto p = Open();
+        p->SetString("Note", "say \"hi\"\n\x01");
+        p->SetInt("Money", 250);
+        p->SetFloat("Zoom", 2.0f);
+        p->SetInt("CurrentLevel", -3);
+        p->SetFloat("Volume", 0.8f);
+        p->SetString("CurrentSceneName", "Level 3 ✓");
+        ASSERT_TRUE(p->Save());
+    }
+    EXPECT_EQ(ReadFile(file), R"({
+  "version": 1,
+  "ints": {
+    "CurrentLevel": -3,
+    "Money": 250
+  },
+  "floats": {
+    "Volume": 0.800000011920929,
+    "Zoom": 2.0
+  },
+  "strings": {
+    "CurrentSceneName": "Level 3 ✓",
+    "Note": "say \"hi\"\n\u0001"
+  },
+  "later": {
+    "z": [
+      true,
+      null
+    ],
+    "a": 0.5
+  }
+}
+)");
+    // An empty store writes its empty sections.
+    fs::remove(file);
+    auto p = Open();
+    p->SetInt("x", 1);
+    p->DeleteKey("x");
+    ASSERT_TRUE(p->Save());
+    EXPECT_EQ(ReadFile(file), R"({
+  "version": 1,
+  "ints": {},
+  "floats": {},
+  "strings": {}
+}
+)");
+}
+
 TEST_F(CorePrefs, WorldStoresChangesAtTheEndOfTheFrame) {
     eng::WorldConfig config;
     config.dataDir = dir.string();
