@@ -28,7 +28,7 @@ public:
     void Time(F&& frame) {
         const uint64_t allocsBefore = benchalloc::Count();
         if (stacks_) {
-            std::fprintf(stderr, "frame %zu\n", micros_.size());
+            std::fprintf(stderr, "frame %llu\n", static_cast<unsigned long long>(frames_));
             benchalloc::SetReporting(true);
         }
         const auto start = std::chrono::steady_clock::now();
@@ -44,6 +44,9 @@ public:
 
     // The frame just timed is not one of steady play.
     void SetLastApart() {
+        if (stacks_)
+            std::fprintf(stderr, "frame %llu set apart\n",
+                         static_cast<unsigned long long>(frames_ - 1));
         apartAllocations_ += lastAllocations_;
         ++apartFrames_;
     }
