@@ -10,6 +10,8 @@
 namespace eng {
 
 Audio::Audio(World& world) : world_(world), backend_(std::make_unique<NullAudioBackend>()) {
+    sources_.reserve(32);
+    voices_.reserve(32);
     hook_ = world_.AddPhaseHook(Phase::AfterFrame, [this] { Step(); });
     backgroundToken_ =
         world_.onBackground.Add([this](bool paused) { backend_->SetPaused(paused); });
@@ -33,7 +35,7 @@ void Audio::Add(AudioSource* source) {
         sources_.emplace_back(source);
 }
 
-void Audio::NotePlay(PlayRecord record) {
+void Audio::NotePlay(const PlayRecord& record) {
     if (Trace::Active()) TracePlay(record);
     backend_->OnPlay(record);
 }

@@ -74,8 +74,13 @@ public:
 
 class NullAudioBackend : public AudioBackend {
 public:
+    // The record and the voices take their room once, not as the first sounds play.
+    NullAudioBackend() {
+        played.ReserveAll();
+        voices.reserve(32);
+    }
     const char* Name() const override { return "null"; }
-    void OnPlay(const PlayRecord& r) override { played.push_back(r); }
+    void OnPlay(const PlayRecord& r) override { played.Assign(r); }
     void Submit(const std::vector<VoiceState>& v, const ListenerState& l) override {
         voices = v;
         listener = l;
@@ -102,7 +107,10 @@ public:
     // Used by AudioSource.
     void Add(AudioSource* source);
     uint64_t NextVoiceId() { return ++lastVoiceId_; }
-    void NotePlay(PlayRecord record);
+    // The record a start is written into, assigned field by field (its strings keep their
+    // storage from one start to the next), then handed to NotePlay.
+    PlayRecord& NextRecord() { return record_; }
+    void NotePlay(const PlayRecord& record);
 
     // Phase AfterFrame.
     void Step();
@@ -113,6 +121,7 @@ private:
     std::unique_ptr<AudioBackend> backend_;
     std::vector<Ref<AudioSource>> sources_;
     std::vector<VoiceState> voices_;
+    PlayRecord record_;
     uint64_t lastVoiceId_ = 0;
     int hook_ = 0;
     uint64_t backgroundToken_ = 0;

@@ -91,6 +91,17 @@ SceneObject* ReuseOneShot(World& world, const glm::vec3& position) {
 }
 }  // namespace
 
+size_t AudioSource::MakeOneShotsAhead(World& world, size_t count) {
+    size_t made = 0;
+    for (size_t kept = world.RetiredCount(&ONE_SHOT_KEY); kept < count; ++kept) {
+        auto o = std::make_unique<SceneObject>(&world, ONE_SHOT_NAME);
+        o->AddComponent<AudioSource>();
+        if (!world.KeepMadeAhead(std::move(o), &ONE_SHOT_KEY)) break;
+        ++made;
+    }
+    return made;
+}
+
 SceneObject* AudioSource::PlayClipAtPoint(World& world, std::shared_ptr<const AudioClip> clip,
                                           const glm::vec3& position, float volume,
                                           std::string label) {
@@ -121,7 +132,8 @@ SceneObject* AudioSource::PlayClipAtPoint(World& world, std::shared_ptr<const Au
 
 void AudioSource::Record(const AudioClip& played, float gain, bool oneShot,
                          const std::string& label) {
-    PlayRecord r;
+    Audio& audio = GetWorld().Get<Audio>();
+    PlayRecord& r = audio.NextRecord();
     r.clip = played.name;
     r.volume = gain;
     r.positional = spatial;
@@ -132,7 +144,7 @@ void AudioSource::Record(const AudioClip& played, float gain, bool oneShot,
     r.time = GetWorld().time.time;
     r.source = Name();
     r.label = label;
-    GetWorld().Get<Audio>().NotePlay(std::move(r));
+    audio.NotePlay(r);
 }
 
 void AudioSource::OnCreate() {

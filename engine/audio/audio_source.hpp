@@ -52,6 +52,10 @@ public:
     static SceneObject* PlayClipAtPoint(World& world, std::shared_ptr<const AudioClip> clip,
                                         const glm::vec3& position, float volume = 1,
                                         std::string label = {});
+    // Builds that many of those temporary objects now, kept as finished ones are (at most
+    // as many as the world keeps of a kind), so that the first sounds of a level build none.
+    // Returns how many it built: those kept already count.
+    static size_t MakeOneShotsAhead(World& world, size_t count);
 
     void OnCreate() override;
     void OnDisable() override;

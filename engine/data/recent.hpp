@@ -61,6 +61,19 @@ public:
         head_ = (head_ + 1) % items_.size();
         ++dropped_;
     }
+    // push_back of a copy made in place: once the ring is full, the oldest record is
+    // assigned the new one's value, so its strings keep their storage (a record of
+    // strings longer than a short string's room allocates nothing once the ring has
+    // gone round).
+    void Assign(const T& value) {
+        if (limit_ == 0 || items_.size() < limit_) {
+            push_back(value);
+            return;
+        }
+        items_[head_] = value;
+        head_ = (head_ + 1) % items_.size();
+        ++dropped_;
+    }
     template <class It>
     void insert_back(It first, It last) {
         for (; first != last; ++first) push_back(*first);

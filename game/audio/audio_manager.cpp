@@ -9,6 +9,7 @@
 namespace Audio {
 
 namespace {
+constexpr size_t ONE_SHOTS_AHEAD = 8;
 float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 }  // namespace
 
@@ -19,6 +20,8 @@ void AudioManager::OnCreate() {
         musicSources.at(static_cast<size_t>(n - 1)) =
             CreateSource("Music Source " + std::to_string(n), volumePercent);
     sfx2DSource = CreateSource("2D Sfx Source", 1);
+    // Pickups play positional sounds that overlap: their objects are built now.
+    eng::AudioSource::MakeOneShotsAhead(GetWorld(), ONE_SHOTS_AHEAD);
 
     auto& prefs = GetWorld().prefs;
     MusicActive = true;

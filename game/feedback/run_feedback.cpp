@@ -1,6 +1,7 @@
 #include "game/feedback/run_feedback.hpp"
 
 #include <cmath>
+#include <memory>
 #include <typeinfo>
 
 #include "engine/data/registry.hpp"
@@ -34,7 +35,28 @@ void RunFeedback::Reflect(eng::TypeBuilder<RunFeedback>& t) {
         .Field("gatePunchDuration", &RunFeedback::gatePunchDuration);
 }
 
+namespace {
+// The world's key for floating texts that have risen and gone, kept for the next one.
+const char FLOATING_TEXT_KEY = 0;
+const char* const FLOATING_TEXT_NAME = "FloatingText";
+
+// Texts built ahead and kept as gone ones would be (at most as many as the world keeps of
+// a kind): made again like them when a text rises.
+size_t MakeTextsAhead(eng::World& world, size_t count) {
+    size_t made = 0;
+    for (size_t kept = world.RetiredCount(&FLOATING_TEXT_KEY); kept < count; ++kept) {
+        auto o = std::make_unique<eng::SceneObject>(&world, FLOATING_TEXT_NAME);
+        o->AddComponent<eng::RectTransform>();
+        o->AddComponent<eng::Text>();
+        if (!world.KeepMadeAhead(std::move(o), &FLOATING_TEXT_KEY)) break;
+        ++made;
+    }
+    return made;
+}
+}  // namespace
+
 void RunFeedback::OnStart() {
+    madeAhead_ = MakeTextsAhead(GetWorld(), textsMadeAhead);
     player_ = eng::Ref<Core::Player>(GetWorld().FindObjectOfType<Core::Player>());
     if (player_) {
         lastRate_ = player_->EvolutionRate();
@@ -91,9 +113,6 @@ void RunFeedback::OnMoney(int money) {
 }
 
 namespace {
-// The world's key for floating texts that have risen and gone, kept for the next one.
-const char FLOATING_TEXT_KEY = 0;
-const char* const FLOATING_TEXT_NAME = "FloatingText";
 
 // A floating text that has gone, made ready to rise again: its components given the
 // fields of new ones, its object those of a new object, under the same parent and created

@@ -38,6 +38,11 @@ public:
     float minRateStep = 0.02f;  // smaller steps (a time zone's drain) raise no text
     float gatePunch = 0.3f;     // how far a passed gate's panel swells
     float gatePunchDuration = 0.35f;
+    // Floating texts built at the start, kept as gone ones are, so that the first texts of a
+    // run build nothing (not a field of the scene files; a test sets 0 to see new ones).
+    size_t textsMadeAhead = 8;
+    // How many it built at its start.
+    size_t TextsMadeAhead() const { return madeAhead_; }
 
     void OnStart() override;
     void OnDestroy() override;
@@ -54,6 +59,7 @@ private:
     eng::Ref<Core::MoneySystem> money_;
     float lastRate_ = 0;
     int lastMoney_ = 0;
+    size_t madeAhead_ = 0;
     struct GateSubscription {
         eng::Ref<Core::Triggerables::Gate> gate;
         uint64_t token = 0;

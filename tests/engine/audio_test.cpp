@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <tuple>
 
 #include "engine/audio/audio_source.hpp"
@@ -394,6 +395,49 @@ TEST_F(AudioWorld, AReusedPointOneShotIsANewOne) {
         EXPECT_EQ(Null().voices[0].position, Null().voices[1].position);
     }
     EXPECT_FALSE(again) << "the made-again one-shot outlived its clip";
+}
+
+// A one-shot built ahead is what the first sound takes, and it plays as one built then.
+TEST_F(AudioWorld, AOneShotMadeAheadIsTakenFirstAndIsANewOne) {
+    const size_t objects = world.Objects().size();
+    EXPECT_EQ(eng::AudioSource::MakeOneShotsAhead(world, 1), 1u);
+    EXPECT_EQ(eng::AudioSource::MakeOneShotsAhead(world, 1), 0u) << "one was kept already";
+    EXPECT_EQ(world.Objects().size(), objects) << "the one made ahead is in the world";
+
+    eng::Ref<eng::SceneObject> ahead =
+        eng::AudioSource::PlayClipAtPoint(world, blip, {4, 5, 6}, 0.5f, "gate");
+    eng::Ref<eng::SceneObject> fresh =
+        eng::AudioSource::PlayClipAtPoint(world, blip, {4, 5, 6}, 0.5f, "gate");
+    ASSERT_TRUE(ahead && fresh);
+    EXPECT_NE(ahead.Get(), fresh.Get());
+    EXPECT_EQ(eng::AudioSource::MakeOneShotsAhead(world, 1), 1u) << "the first sound built one";
+    auto describe = [](eng::SceneObject* o) {
+        auto* s = o->GetComponent<eng::AudioSource>();
+        const glm::vec3 p = o->GetTransform().Position(), sc = o->GetTransform().LocalScale();
+        std::ostringstream out;
+        out << o->Name() << " " << o->Tag() << " " << o->Components().size() << " " << p.x << ","
+            << p.y << "," << p.z << " scale " << sc.x << " clip " << s->Clip()->name << " volume "
+            << s->volume << " mute " << s->mute << " loop " << s->loop << " spatial " << s->spatial
+            << " awake " << s->playOnAwake << " playing " << s->IsPlaying() << " active "
+            << o->ActiveInHierarchy() << " enabled " << s->Enabled();
+        return out.str();
+    };
+    EXPECT_EQ(describe(ahead.Get()), describe(fresh.Get()));
+    ASSERT_EQ(Null().played.size(), 2u);
+    const auto &r0 = Null().played[0], &r1 = Null().played[1];
+    EXPECT_EQ(
+        std::tie(r0.clip, r0.volume, r0.positional, r0.position, r0.muted, r0.source, r0.label),
+        std::tie(r1.clip, r1.volume, r1.positional, r1.position, r1.muted, r1.source, r1.label));
+    for (int f = 0; f < 14; ++f) {
+        Frames(1);
+        EXPECT_EQ(static_cast<bool>(ahead), static_cast<bool>(fresh)) << "frame " << f;
+        if (!fresh) continue;
+        ASSERT_EQ(Null().voices.size(), 2u) << "frame " << f;
+        EXPECT_EQ(Null().voices[0].time, Null().voices[1].time);
+        EXPECT_EQ(Null().voices[0].gain, Null().voices[1].gain);
+        EXPECT_EQ(Null().voices[0].position, Null().voices[1].position);
+    }
+    EXPECT_FALSE(ahead) << "the one-shot made ahead outlived its clip";
 }
 
 TEST_F(AudioWorld, DisabledSourcesStopAndDoNotStart) {

@@ -17,6 +17,7 @@
 #include "game/feedback/camera_shake.hpp"
 #include "game/feedback/reward_count_up.hpp"
 #include "game/feedback/run_coin_counter.hpp"
+#include "game/feedback/run_feedback.hpp"
 #include "game/feedback/sink_when_passed.hpp"
 #include "tests/game/booted_world.hpp"
 
@@ -70,41 +71,44 @@ TEST(RunFeedback, EveryEventOfALevelShowsAndTheWinCountsItsReward) {
     EXPECT_TRUE(reward->text->Owner().ActiveInHierarchy());
 }
 
-// A floating text that has risen and gone is made again for the next one: every text of
-// a kind (the same words and colour) runs the same course from where it appears, whether
-// it is a new object or one made again, and handles to the old one read as gone.
-TEST(RunFeedback, AFloatingTextMadeAgainRunsTheCourseOfANewOne) {
-    eng::test::BootedWorld booted(5, {540, 960});
-    eng::World& world = booted.world;
-    ASSERT_TRUE(booted.boot.ok) << booted.boot.error;
-    booted.StartBot();
+// Every floating text of a played level, each course as it rises: the steps it takes from
+// where it appears, and the fields it starts with.
+struct TextStep {
+    glm::vec3 offset, scale;
+    glm::vec4 color;
+    glm::vec2 placement;  // local position less the anchored one: the layout's view
+    bool operator==(const TextStep&) const = default;
+};
+struct TextCourse {
+    std::string kind;
+    std::string fields;  // every other field of the two components, as first seen
+    glm::vec3 start;
+    std::vector<TextStep> steps;
+    bool madeAgain = false;  // its text object had shown an earlier text
+};
+struct FollowedTexts {
+    std::vector<TextCourse> courses;
+    int staleHandles = 0;  // reads of a gone text's handle that saw it alive
+};
 
-    struct Step {
-        glm::vec3 offset, scale;
-        glm::vec4 color;
-        glm::vec2 placement;  // local position less the anchored one: the layout's view
-        bool operator==(const Step&) const = default;
-    };
-    struct Course {
-        std::string kind;
-        std::string fields;  // every other field of the two components, as first seen
-        glm::vec3 start;
-        std::vector<Step> steps;
-        bool madeAgain = false;
-    };
-    std::vector<Course> courses;
+// The bot plays the level until it is won.
+FollowedTexts FollowFloatingTexts(eng::test::BootedWorld& booted) {
+    eng::World& world = booted.world;
+    booted.StartBot();
+    FollowedTexts out;
+    std::vector<TextCourse>& courses = out.courses;
     std::map<const eng::Text*, size_t> showing;  // text -> its course
     std::set<const eng::Text*> seenBefore;
     std::map<const eng::Text*, eng::Ref<eng::Text>> handles;  // taken as each course starts
     std::vector<eng::Ref<eng::Text>> gone;                    // handles to texts that have gone
-    int staleHandles = 0;
     for (int frame = 0; frame < 60 * 60; ++frame) {
         world.Frame(1 / 60.f);
         std::map<const eng::Text*, size_t> now;
         for (auto* t : world.FindObjectsOfType<eng::Text>()) {
             if (t->Owner().Name() != "FloatingText") continue;
             auto* rt = t->Owner().GetComponent<eng::RectTransform>();
-            ASSERT_TRUE(rt);
+            EXPECT_TRUE(rt);
+            if (!rt) return out;
             eng::Transform& tr = t->GetTransform();
             auto it = showing.find(t);
             size_t course;
@@ -127,7 +131,7 @@ TEST(RunFeedback, AFloatingTextMadeAgainRunsTheCourseOfANewOne) {
             } else {
                 course = it->second;
             }
-            Course& c = courses[course];
+            TextCourse& c = courses[course];
             c.steps.push_back({tr.Position() - c.start, tr.LocalScale(), t->color,
                                glm::vec2(tr.LocalPosition()) - rt->anchoredPosition});
             now[t] = course;
@@ -138,13 +142,38 @@ TEST(RunFeedback, AFloatingTextMadeAgainRunsTheCourseOfANewOne) {
                 gone.push_back(handles[t]);
             }
         showing = std::move(now);
-        for (const auto& h : gone) staleHandles += static_cast<bool>(h);
+        for (const auto& h : gone) out.staleHandles += static_cast<bool>(h);
         if (Core::GameManager::Instance()->State() == Core::GameState::Win) break;
     }
+    return out;
+}
+
+// Two courses of the same kind are the same course, step for step.
+void ExpectSameCourse(const TextCourse& c, const TextCourse& ref) {
+    EXPECT_EQ(c.fields, ref.fields) << c.kind;
+    const size_t n = std::min(c.steps.size(), ref.steps.size());
+    for (size_t i = 0; i < n; ++i) {
+        const TextStep &a = c.steps[i], &b = ref.steps[i];
+        EXPECT_NEAR(glm::length(a.offset - b.offset), 0, 1e-3f) << c.kind << " step " << i;
+        EXPECT_NEAR(glm::length(a.scale - b.scale), 0, 1e-5f) << c.kind << " step " << i;
+        EXPECT_NEAR(glm::length(a.color - b.color), 0, 1e-5f) << c.kind << " step " << i;
+        EXPECT_NEAR(glm::length(a.placement - b.placement), 0, 1e-3f) << c.kind << " step " << i;
+    }
+}
+
+// A floating text that has risen and gone is made again for the next one: every text of
+// a kind (the same words and colour) runs the same course from where it appears, whether
+// it is a new object or one made again, and handles to the old one read as gone.
+TEST(RunFeedback, AFloatingTextMadeAgainRunsTheCourseOfANewOne) {
+    eng::test::BootedWorld booted(5, {540, 960});
+    ASSERT_TRUE(booted.boot.ok) << booted.boot.error;
+    FollowedTexts followed = FollowFloatingTexts(booted);
+    using Course = TextCourse;
+    const std::vector<Course>& courses = followed.courses;
+    const int staleHandles = followed.staleHandles;
     // A handle to a text that has gone must read as gone in every frame after, also once
     // its object rises again as a new text.
     EXPECT_EQ(staleHandles, 0) << "a handle to a gone text saw the one made again";
-
     std::map<std::string, const Course*> firstNew;
     int madeAgain = 0, compared = 0;
     for (const Course& c : courses)
@@ -155,20 +184,49 @@ TEST(RunFeedback, AFloatingTextMadeAgainRunsTheCourseOfANewOne) {
         auto it = firstNew.find(c.kind);
         if (it == firstNew.end()) continue;
         const Course& ref = *it->second;
-        EXPECT_EQ(c.fields, ref.fields) << c.kind;
-        const size_t n = std::min(c.steps.size(), ref.steps.size());
-        for (size_t i = 0; i < n; ++i) {
-            const Step &a = c.steps[i], &b = ref.steps[i];
-            EXPECT_NEAR(glm::length(a.offset - b.offset), 0, 1e-3f) << c.kind << " step " << i;
-            EXPECT_NEAR(glm::length(a.scale - b.scale), 0, 1e-5f) << c.kind << " step " << i;
-            EXPECT_NEAR(glm::length(a.color - b.color), 0, 1e-5f) << c.kind << " step " << i;
-            EXPECT_NEAR(glm::length(a.placement - b.placement), 0, 1e-3f)
-                << c.kind << " step " << i;
-        }
-        compared += n > 40;
+        ExpectSameCourse(c, ref);
+        compared += std::min(c.steps.size(), ref.steps.size()) > 40;
     }
     EXPECT_GT(madeAgain, 3) << "no floating text was made again";
     EXPECT_GT(compared, 3) << "too few texts made again ran long enough to compare";
+}
+
+// The texts built at the start of a level (so that its first pickups build none) run the
+// course of texts built new when they rise: a world that builds none ahead, played the
+// same way, gives the courses to compare with.
+TEST(RunFeedback, TextsMadeAheadRunTheCourseOfNewOnes) {
+    // One world at a time: the game's singletons follow the world being played.
+    auto play = [](bool buildNew, size_t& madeAhead) {
+        eng::test::BootedWorld booted(5, {540, 960});
+        EXPECT_TRUE(booted.boot.ok) << booted.boot.error;
+        auto* feedback = booted.world.FindObjectOfType<Feedback::RunFeedback>();
+        EXPECT_TRUE(feedback);
+        if (!booted.boot.ok || !feedback) return FollowedTexts{};
+        if (buildNew) feedback->textsMadeAhead = 0;
+        FollowedTexts followed = FollowFloatingTexts(booted);
+        madeAhead = feedback->TextsMadeAhead();
+        return followed;
+    };
+    size_t builtAhead = 99, keptAhead = 0;
+    FollowedTexts built = play(true, builtAhead);
+    FollowedTexts kept = play(false, keptAhead);
+    EXPECT_EQ(builtAhead, 0u);
+    ASSERT_GT(keptAhead, 0u);
+    EXPECT_EQ(kept.staleHandles, 0);
+
+    // The two runs are the same run: the same texts, in the same order.
+    ASSERT_EQ(kept.courses.size(), built.courses.size());
+    int compared = 0;
+    for (size_t i = 0; i < kept.courses.size(); ++i) {
+        const TextCourse &c = kept.courses[i], &ref = built.courses[i];
+        ASSERT_EQ(c.kind, ref.kind) << "text " << i;
+        EXPECT_EQ(c.steps.size(), ref.steps.size()) << c.kind << " text " << i;
+        EXPECT_NEAR(glm::length(c.start - ref.start), 0, 1e-3f) << c.kind << " text " << i;
+        ExpectSameCourse(c, ref);
+        compared += !ref.madeAgain && c.steps.size() > 40;
+    }
+    // The first texts of the fresh world were built new; in the other, made ahead.
+    EXPECT_GT(compared, 3) << "too few texts built new to compare with";
 }
 }  // namespace
 
