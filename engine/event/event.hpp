@@ -79,6 +79,12 @@ public:
         RemoveKey(key);
     }
 
+    // Takes room for `count` subscribers now (an event whose subscribers come later, in
+    // play), so that adding them allocates nothing.
+    void Reserve(size_t count) {
+        Mutate([count](List& list) { list.reserve(count); });
+    }
+
     bool HasSubscribers() const { return list_ && !list_->empty(); }
     size_t SubscriberCount() const { return list_ ? list_->size() : 0; }
     void Clear() {
@@ -121,6 +127,14 @@ private:
     };
     using List = std::vector<Entry>;
 
+    // A first list comes with room for a few subscribers, so that the next few (one that
+    // starts in play, say) do not grow it.
+    static std::shared_ptr<List> NewList() {
+        auto list = std::make_shared<List>();
+        list->reserve(4);
+        return list;
+    }
+
     template <class T, class M>
     static detail::SubscriberKey MakeKey(T* target, M method) {
         static_assert(sizeof(M) <= 32, "member function pointer too large");
@@ -151,7 +165,7 @@ private:
             next = std::move(spare_);  // emptied when it was kept
             if (list_) next->assign(list_->begin(), list_->end());
         } else {
-            next = list_ ? std::make_shared<List>(*list_) : std::make_shared<List>();
+            next = list_ ? std::make_shared<List>(*list_) : NewList();
         }
         f(*next);
         list_ = std::move(next);

@@ -22,6 +22,17 @@ World::World(WorldConfig config) {
     else
         content.SetRoots(config.contentRoots);
     if (config.seeded) random.Seed(config.seed);
+    // The lists of what starts and dies in a frame keep their storage from frame to frame;
+    // they take a busy frame's room now, so that the first pickups of a level allocate
+    // nothing for them.
+    constexpr size_t FRAME_ROOM = 64;
+    for (auto* list : {&destroyQueue_, &destroying_, &deadObjects_, &deadComponentOwners_})
+        list->reserve(FRAME_ROOM);
+    for (auto* list :
+         {&componentDestroyQueue_, &componentsDestroying_, &pendingStart_, &startBatch_})
+        list->reserve(FRAME_ROOM);
+    freeing_.reserve(FRAME_ROOM);
+    retired_.reserve(FRAME_ROOM);
     dataDir = config.dataDir;
     if (!config.dataDir.empty())
         prefs.Open(std::make_unique<FilePrefsStore>(config.dataDir + "/settings.json"));
@@ -563,6 +574,14 @@ void World::RunPhase(Phase p) {
     }
 }
 
+// The hook lists keep spare room after the starts of a frame (a level's, at its first
+// frame), so that the few components that start in play do not grow them.
+void World::KeepHookRoom() {
+    constexpr size_t SPARE = 16;
+    for (auto* list : {&updaters_, &afterFrame_, &physicsStep_})
+        if (list->capacity() < list->size() + SPARE) list->reserve(list->size() + 4 * SPARE);
+}
+
 bool World::RunPendingStarts(const std::function<bool()>* more) {
     constexpr int MAX_ROUNDS = 64;  // a component whose OnStart makes one more each time
     if (startsDone_) return true;
@@ -573,6 +592,7 @@ bool World::RunPendingStarts(const std::function<bool()>* more) {
                 // What is left (a chain longer than the batches) starts next frame.
                 startRound_ = 0;
                 startsDone_ = true;
+                KeepHookRoom();
                 return true;
             }
             // The components queued by the last batch's OnStarts start in a batch of their

@@ -311,6 +311,7 @@ private:
     // Until every pending OnStart of this frame has run (true), or `more` (when given)
     // says stop after one (false); the next call goes on where this one stopped.
     bool RunPendingStarts(const std::function<bool()>* more = nullptr);
+    void KeepHookRoom();
     void OpenFrame(float realDeltaSeconds);
     void CloseFrame();
     void RunFixedSteps();

@@ -55,6 +55,12 @@ bool ParticleSystem::ResetForReuse() {
     // The lists keep their storage: a reused effect's first burst allocates nothing.
     particles_.clear();
     burstOrder_.clear();
+    // One made ahead takes now the room its bursts will want (a continuous rate still grows
+    // the list the first time, as a new system's does).
+    burstOrder_.reserve(bursts.size());
+    size_t burst = 0;
+    for (const auto& b : bursts) burst += static_cast<size_t>(std::max(b.count, 0));
+    particles_.reserve(std::min(burst, static_cast<size_t>(std::max(maxParticles, 0))));
     playing_ = false;
     time_ = 0;
     emitCarry_ = 0;

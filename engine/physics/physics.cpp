@@ -29,6 +29,11 @@ Physics::Physics(World& world) : world_(world) {
     // Room for the components of an object reached by a report, taken with the world rather
     // than the first time a pickup with several of them is touched.
     targetScratch_.reserve(16);
+    // The pass's own lists likewise: the first pickups of a level allocate nothing for them.
+    constexpr size_t PAIR_ROOM = 64;
+    for (auto* list : {&pairs_, &currentScratch_, &previousScratch_}) list->reserve(PAIR_ROOM);
+    exitScratch_.reserve(PAIR_ROOM);
+    newScratch_.reserve(PAIR_ROOM);
 }
 
 Physics::~Physics() {

@@ -138,7 +138,11 @@ struct RoutineRecord {
 // Runs every routine of a world; resumed in the frame's routine phase.
 class Scheduler {
 public:
-    explicit Scheduler(World* world) : world_(world) {}
+    // The lists take a level's usual room at once, not as the first timers start.
+    explicit Scheduler(World* world) : world_(world) {
+        records_.reserve(64);
+        spareTimers_.reserve(64);
+    }
     ~Scheduler();
 
     RoutineHandle Start(Component* owner, Routine routine);

@@ -138,6 +138,8 @@ float TweenHandle::Elapsed() const { return state_ ? static_cast<float>(state_->
 
 Tweens::Tweens(World& world) : world_(world) {
     hook_ = world_.AddPhaseHook(Phase::Tweens, [this] { Step(world_.time.deltaTime); });
+    // A level's usual number of tweens at once, so that the first pickups grow no list.
+    tweens_.reserve(64);
 }
 
 Tweens::~Tweens() { world_.RemovePhaseHook(hook_); }

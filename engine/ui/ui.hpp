@@ -303,8 +303,12 @@ public:
     Ref<SceneObject> target;
     std::string method;
     bool interactable = true;
-    // Raised after the target's method, for code that listens to a button.
+    // Raised after the target's method, for code that listens to a button (a click
+    // sound subscribes when its button first shows, which may be in play: room for it is
+    // taken when the button is built).
     Event<> OnClick;
+
+    Button() { OnClick.Reserve(2); }
 
     // What a tap does: trace it, call the method, raise OnClick.
     void Press();

@@ -65,7 +65,10 @@ void UiSystem::Layout() {
         if (!KeepLayout(*canvas, screen)) LayoutCanvas(*canvas, screen);
         count += canvas->layout_.items.size();
     }
-    // Assigned in place, so that texts and sprite names reuse their storage.
+    // Room for more than the first layout's items: texts that come and go in play (a
+    // pickup's) then grow no list. Assigned in place, so that texts and sprite names reuse
+    // their storage.
+    if (drawList_.capacity() < count) drawList_.reserve(count + 32);
     drawList_.resize(count);
     size_t at = 0;
     for (Canvas* canvas : sorted_)

@@ -14,6 +14,8 @@
 namespace Feedback {
 
 void TimeZoneCue::OnStart() {
+    // The world's kept list of zones is made now rather than in the first frame of play.
+    (void)GetWorld().Listed<Core::Triggerables::TimeZone>();
     layer_.Capture(tint.Get());
     layer_.Show(0);
     eng::SceneObject* o = GetWorld().CreateObject("TimeZoneTick");
