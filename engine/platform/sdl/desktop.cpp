@@ -81,11 +81,17 @@ int MapButton(uint8_t b) {
     }
 }
 
-// The calling thread's time in the kernel so far (page faults, driver calls).
-double ThreadKernelSeconds() {
+// The calling thread's time in the kernel so far (page faults, driver calls) and its page
+// faults.
+struct ThreadKernel {
+    double seconds = 0;
+    long faults = 0;
+};
+ThreadKernel ThreadKernelSoFar() {
     rusage u{};
-    if (getrusage(RUSAGE_THREAD, &u) != 0) return 0;
-    return static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) * 1e-6;
+    if (getrusage(RUSAGE_THREAD, &u) != 0) return {};
+    return {static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) * 1e-6,
+            u.ru_minflt + u.ru_majflt};
 }
 
 double CpuSeconds(clockid_t clock) {
@@ -440,8 +446,8 @@ int Desktop::Run() {
     uint64_t previous = SDL_GetPerformanceCounter();
     const uint64_t started = previous;
     const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID),
-                 threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID),
-                 kernelStart = ThreadKernelSeconds();
+                 threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const ThreadKernel kernelStart = ThreadKernelSoFar();
     uint64_t frames = 0, drawCalls = 0, vertices = 0;
     int code = 0;
     while (!quit_) {
@@ -494,17 +500,19 @@ int Desktop::Run() {
         double wall = static_cast<double>(SDL_GetPerformanceCounter() - started) / frequency;
         double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart,
                thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart,
-               kernel = ThreadKernelSeconds() - kernelStart;
+               kernel = ThreadKernelSoFar().seconds - kernelStart.seconds;
+        const long faults = ThreadKernelSoFar().faults - kernelStart.faults;
         double n = static_cast<double>(frames);
         std::fprintf(stderr,
                      "eradash: %llu frames in %.1f s: %.1f frames per second, %.2f ms CPU per "
                      "frame (all threads; "
-                     "main thread %.2f ms, %.0f%% of it in the kernel), %.1f draw calls and "
+                     "main thread %.2f ms, %.0f%% of it in the kernel, %.2f page faults), "
+                     "%.1f draw calls and "
                      "%.0f vertices per frame, %dx%d pixels\n",
                      static_cast<unsigned long long>(frames), wall, n / wall, cpu * 1000 / n,
                      thread * 1000 / n, thread > 0 ? 100 * kernel / thread : 0.0,
-                     static_cast<double>(drawCalls) / n, static_cast<double>(vertices) / n,
-                     drawable_.x, drawable_.y);
+                     static_cast<double>(faults) / n, static_cast<double>(drawCalls) / n,
+                     static_cast<double>(vertices) / n, drawable_.x, drawable_.y);
     }
     world_.RaiseQuit();
     Close();
