@@ -128,6 +128,40 @@ describe("web start-up", () => {
     }
   });
 
+  test("a damaged data file stops the start with a message, whatever is wrong with it", async () => {
+    const good = fs.readFileSync(path.join(SITE, "eradash.data"));
+    const headerLength = good.readUInt32LE(0);
+    const withList = (files) => {
+      const header = Buffer.from(JSON.stringify({ files }));
+      const length = Buffer.alloc(4);
+      length.writeUInt32LE(header.length, 0);
+      return Buffer.concat([length, header, good.subarray(4 + headerLength)]);
+    };
+    const files = JSON.parse(good.subarray(4, 4 + headerLength).toString()).files;
+    const CASES = [
+      { what: "cut short", body: good.subarray(0, 2), says: /missing or too short/ },
+      { what: "a list longer than the file", body: good.subarray(0, 4 + headerLength - 1), says: /runs past its end/ },
+      { what: "a file out of the data", body: withList([{ ...files[0], end: good.length * 2 }]), says: /lies outside the data/ },
+      { what: "a path that climbs", body: withList([{ ...files[0], path: "/content/../etc/x" }]), says: /no plain absolute path/ },
+    ];
+    for (const c of CASES) {
+      const context = await browser.newContext(SMALL_PHONE);
+      try {
+        await context.route("**/eradash.data*", (route) =>
+          route.fulfill({ status: 200, contentType: "application/octet-stream", body: c.body })
+        );
+        const page = await context.newPage();
+        await page.goto(server.url);
+        await page.waitForFunction(() => document.getElementById("loading").classList.contains("failed"), null, { timeout: 60000 });
+        const status = await page.evaluate(() => document.getElementById("status").textContent);
+        assert.match(status, c.says, `${c.what}: ${status}`);
+        assert.equal(await page.evaluate((mark) => performance.getEntriesByName(mark).length, FIRST_FRAME), 0, `${c.what}: no game`);
+      } finally {
+        await context.close();
+      }
+    }
+  });
+
   test("after the first frame the sounds are made a clip per task, the soundtrack first; sound itself starts at the first tap", async () => {
     const context = await browser.newContext(SMALL_PHONE);
     try {
@@ -277,11 +311,12 @@ describe("web start-up", () => {
   });
 
   // Still to reach. The boot is cut into pieces of a few milliseconds, the scene is laid out
-  // and drawn once ahead, and the page makes the WebGL context while the code downloads, so
-  // that at this speed on a machine at a load of 10 to 30 the script's evaluation is 26-32
-  // ms (most of it the runtime making its file system), the instance with the data files
-  // unpacked 13-20 ms and the runtime's start 6-8, the game's context step 4-8 ms, and the
-  // loads above often have no task over the limit at all. Left over, each a task of the
+  // and drawn once ahead, the page makes the WebGL context once the code has compiled, and
+  // the data files are made a few per task, so that at this speed on a machine at a load of
+  // 10 to 30 the script's evaluation is 26-32 ms (most of it the runtime making its file
+  // system), the instance 15 ms, each slice of the data files 14-19 ms, the runtime's start
+  // 6-8, the game's context step 4-8 ms, and the loads above often have no task over the
+  // limit at all. Left over, each a task of the
   // browser's that the page cannot cut further: its making of the first WebGL context of a
   // fresh browser (17-22 ms, but 50-70 in the first load and on two busy cores), the draw
   // ahead (its shaders compiled for their first use), the first frame, and on two busy cores
