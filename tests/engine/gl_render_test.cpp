@@ -19,6 +19,7 @@
 #include "engine/render/gl/shader.hpp"
 #include "engine/render/render.hpp"
 #include "engine/ui/ui.hpp"
+#include "tests/engine/core_probe.hpp"
 #include "tests/engine/gl_fixture.hpp"
 
 namespace {
@@ -219,6 +220,63 @@ TEST_F(GlContext, DrawingAheadLeavesTheTargetAloneAndTheNextFrameAsItWouldBe) {
     EXPECT_GT(plain.drawCalls, 0);
     EXPECT_EQ(warmed.drawCalls, plain.drawCalls);
     EXPECT_EQ(warmed.pixels, plain.pixels);
+}
+
+// The web page also draws the scene ahead between its first frame's OnStarts and the rest
+// of that frame. An OnStart that makes a renderer and an Update that moves it: the frame
+// still comes out as one run at once, with the same draw calls.
+TEST_F(GlContext, DrawingAheadBetweenTheOnStartsAndTheRestLeavesTheFrameAsItWouldBe) {
+    coretest::RegisterProbeTypes();
+    const int W = 40, H = 40;
+    Target target(W, H);
+    ASSERT_TRUE(target.Complete());
+    const std::string font = ERADASH_SOURCE_CONTENT "/../no-such-font.ttf";
+    struct Drawn {
+        std::vector<uint8_t> pixels;
+        int drawCalls;
+    };
+    auto frame = [&](bool ahead) -> Drawn {
+        eng::World world;
+        AddCameraAndEveryShader(world);
+        eng::SceneObject* made = nullptr;
+        coretest::Probe* maker = coretest::AddProbe(world, "maker");
+        maker->onStart = [&](coretest::Probe&) {
+            made = world.CreateObject("made");
+            made->GetTransform().SetPosition({0, 1.5f, 4});
+            auto* r = made->AddComponent<eng::MeshRenderer>();
+            r->material.shader = "unlit";
+            r->material.color = {0, 1, 0, 1};
+        };
+        maker->onUpdate = [&](coretest::Probe&) {
+            if (made) made->GetTransform().SetPosition({0, -1.5f, 4});
+        };
+        auto* raw = target.Install(world, font);
+        world.BeginFrame(1 / 60.f);
+        EXPECT_TRUE(world.StartSome([] { return true; }));
+        if (ahead) {
+            raw->WarmUp(world);
+            EXPECT_EQ(raw->DrawCalls(), 0) << "no frame has been shown yet";
+        }
+        world.FinishFrame();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        Drawn d{raw->ReadPixels(), raw->DrawCalls()};
+        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
+        return d;
+    };
+    const Drawn plain = frame(false);
+    const Drawn warmed = frame(true);
+    EXPECT_GT(plain.drawCalls, 0);
+    EXPECT_EQ(warmed.drawCalls, plain.drawCalls);
+    EXPECT_EQ(warmed.pixels, plain.pixels);
+    // The made object is drawn where Update left it: green below the middle, not above.
+    auto green = [&](int y) {
+        const size_t i = (static_cast<size_t>(y) * W + W / 2) * 4;
+        return plain.pixels[i] < 60 && plain.pixels[i + 1] > 200 && plain.pixels[i + 2] < 60;
+    };
+    int below = 0, above = 0;  // the rows come top first
+    for (int y = 0; y < H; ++y) (y < H / 2 ? above : below) += green(y);
+    EXPECT_GT(below, 0);
+    EXPECT_EQ(above, 0);
 }
 
 TEST_F(GlContext, FillsImagesTheWayTheirFillSettingsSay) {

@@ -212,6 +212,7 @@ private:
     static void WarmStep(void* app);
     static void StartFrames(void* app);
     static void FirstStartsStep(void* app);
+    static void DrawAheadAgain(void* app);
     void FinishOpenFrame();
     void AfterFrame();
     bool CreateRenderer();
@@ -462,6 +463,25 @@ void WebApp::FirstStartsStep(void* user) {
     if (!done) {
         emscripten_async_call(FirstStartsStep, app, 0);
         return;
+    }
+    emscripten_async_call(DrawAheadAgain, app, 0);
+}
+
+// The OnStarts make renderers and meshes of their own (the character's forms, the effects
+// made ahead) and move things: the scene as they left it is drawn once more into the target
+// nobody sees, so that the renderer's lists and matrices for it, and the first draw of what
+// they made, are not paid for in the frame loop's first task. A draw only reads the scene.
+void WebApp::DrawAheadAgain(void* user) {
+    auto* app = static_cast<WebApp*>(user);
+    if (app->stopped_) return;
+    double t0 = emscripten_get_now();
+    if (app->world_.FrameOpen() && app->backend_ && !app->contextLost_) {
+        try {
+            app->backend_->WarmUp(app->world_);
+        } catch (const std::exception& e) {
+            Log::Warning(std::string("drawing ahead of the first frame failed: ") + e.what());
+        }
+        eradash_page_measure("eradash-start-redraw", t0);
     }
     emscripten_set_main_loop_arg(Loop, app, 0, EM_FALSE);
 }
