@@ -252,6 +252,7 @@ private:
     int warmStep_ = 0;          // the next of the steps that draw the scene once ahead
     size_t warmAt_ = 0;         // the renderers whose world matrices those steps have made
     bool running_ = false;      // start-up is over: the frames run
+    bool firstBegun_ = false;   // the first frame has been begun ahead of the frame loop
     FingerNumbers fingers_;     // the platform's touch ids -> the engine's fingers
     unsigned buttonsHeld_ = 0;  // engine mouse buttons down on the canvas
     PauseControl hold_;         // the hidden page and the player's pause (Escape)
@@ -444,7 +445,10 @@ void WebApp::FirstStartsStep(void* user) {
     double t0 = emscripten_get_now();
     bool done = true;
     try {
-        if (!app->world_.FrameOpen()) {
+        // Begun once: a first tap or a hidden page between two of these steps finishes the
+        // frame, and the frames then go on from the next one.
+        if (!app->firstBegun_) {
+            app->firstBegun_ = true;
             // A page hidden, or a context lost, before the frames: no frame runs until it is
             // back, as for any frame; the loop's first frame then runs in one piece.
             if (!app->hold_.Away() && !app->contextLost_) {
