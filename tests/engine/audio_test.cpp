@@ -223,6 +223,26 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world.Frame(1.0f / 60.0f);
     }
+    // Two one-shots started one after the other, the only sounds played: the same play
+    // record, then the same voice every frame, and gone in the same frame (a blip's course).
+    void ExpectPlayedAlike(const eng::Ref<eng::SceneObject>& a,
+                           const eng::Ref<eng::SceneObject>& b) {
+        ASSERT_EQ(Null().played.size(), 2u);
+        const auto &r0 = Null().played[0], &r1 = Null().played[1];
+        EXPECT_EQ(
+            std::tie(r0.clip, r0.volume, r0.positional, r0.position, r0.muted, r0.source, r0.label),
+            std::tie(r1.clip, r1.volume, r1.positional, r1.position, r1.muted, r1.source,
+                     r1.label));
+        for (int f = 0; f < 14; ++f) {
+            Frames(1);
+            EXPECT_EQ(static_cast<bool>(a), static_cast<bool>(b)) << "frame " << f;
+            if (!b) continue;
+            ASSERT_EQ(Null().voices.size(), 2u) << "frame " << f;
+            EXPECT_EQ(Null().voices[0].time, Null().voices[1].time);
+            EXPECT_EQ(Null().voices[0].gain, Null().voices[1].gain);
+            EXPECT_EQ(Null().voices[0].position, Null().voices[1].position);
+        }
+    }
 
     eng::World world;
     std::shared_ptr<eng::AudioClip> second = eng::AudioClip::Silence("second", 1.0f);
@@ -380,20 +400,7 @@ TEST_F(AudioWorld, AReusedPointOneShotIsANewOne) {
     EXPECT_FALSE(first) << "a handle to the former one-shot sees the new one";
     EXPECT_FALSE(firstSource);
     EXPECT_EQ(describe(again.Get()), describe(fresh.Get()));
-    ASSERT_EQ(Null().played.size(), 2u);
-    const auto &r0 = Null().played[0], &r1 = Null().played[1];
-    EXPECT_EQ(
-        std::tie(r0.clip, r0.volume, r0.positional, r0.position, r0.muted, r0.source, r0.label),
-        std::tie(r1.clip, r1.volume, r1.positional, r1.position, r1.muted, r1.source, r1.label));
-    for (int f = 0; f < 14; ++f) {
-        Frames(1);
-        EXPECT_EQ(static_cast<bool>(again), static_cast<bool>(fresh)) << "frame " << f;
-        if (!fresh) continue;
-        ASSERT_EQ(Null().voices.size(), 2u) << "frame " << f;
-        EXPECT_EQ(Null().voices[0].time, Null().voices[1].time);
-        EXPECT_EQ(Null().voices[0].gain, Null().voices[1].gain);
-        EXPECT_EQ(Null().voices[0].position, Null().voices[1].position);
-    }
+    ExpectPlayedAlike(again, fresh);
     EXPECT_FALSE(again) << "the made-again one-shot outlived its clip";
 }
 
@@ -423,20 +430,7 @@ TEST_F(AudioWorld, AOneShotMadeAheadIsTakenFirstAndIsANewOne) {
         return out.str();
     };
     EXPECT_EQ(describe(ahead.Get()), describe(fresh.Get()));
-    ASSERT_EQ(Null().played.size(), 2u);
-    const auto &r0 = Null().played[0], &r1 = Null().played[1];
-    EXPECT_EQ(
-        std::tie(r0.clip, r0.volume, r0.positional, r0.position, r0.muted, r0.source, r0.label),
-        std::tie(r1.clip, r1.volume, r1.positional, r1.position, r1.muted, r1.source, r1.label));
-    for (int f = 0; f < 14; ++f) {
-        Frames(1);
-        EXPECT_EQ(static_cast<bool>(ahead), static_cast<bool>(fresh)) << "frame " << f;
-        if (!fresh) continue;
-        ASSERT_EQ(Null().voices.size(), 2u) << "frame " << f;
-        EXPECT_EQ(Null().voices[0].time, Null().voices[1].time);
-        EXPECT_EQ(Null().voices[0].gain, Null().voices[1].gain);
-        EXPECT_EQ(Null().voices[0].position, Null().voices[1].position);
-    }
+    ExpectPlayedAlike(ahead, fresh);
     EXPECT_FALSE(ahead) << "the one-shot made ahead outlived its clip";
 }
 
