@@ -92,14 +92,11 @@ SceneObject* ReuseOneShot(World& world, const glm::vec3& position) {
 }  // namespace
 
 size_t AudioSource::MakeOneShotsAhead(World& world, size_t count) {
-    size_t made = 0;
-    for (size_t kept = world.RetiredCount(&ONE_SHOT_KEY); kept < count; ++kept) {
+    return world.MakeAhead(&ONE_SHOT_KEY, count, [&world] {
         auto o = std::make_unique<SceneObject>(&world, ONE_SHOT_NAME);
         o->AddComponent<AudioSource>();
-        if (!world.KeepMadeAhead(std::move(o), &ONE_SHOT_KEY)) break;
-        ++made;
-    }
-    return made;
+        return o;
+    });
 }
 
 SceneObject* AudioSource::PlayClipAtPoint(World& world, std::shared_ptr<const AudioClip> clip,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -47,33 +48,12 @@ public:
         size_t i_ = 0;
     };
 
-    void push_back(T value) {
-        if (limit_ == 0) {
-            ++dropped_;
-            return;
-        }
-        if (items_.size() < limit_) {
-            items_.push_back(std::move(value));
-            return;
-        }
-        // Full: the oldest record's place takes the new one.
-        items_[head_] = std::move(value);
-        head_ = (head_ + 1) % items_.size();
-        ++dropped_;
-    }
+    void push_back(T value) { Put(std::move(value)); }
     // push_back of a copy made in place: once the ring is full, the oldest record is
     // assigned the new one's value, so its strings keep their storage (a record of
     // strings longer than a short string's room allocates nothing once the ring has
     // gone round).
-    void Assign(const T& value) {
-        if (limit_ == 0 || items_.size() < limit_) {
-            push_back(value);
-            return;
-        }
-        items_[head_] = value;
-        head_ = (head_ + 1) % items_.size();
-        ++dropped_;
-    }
+    void Assign(const T& value) { Put(value); }
     template <class It>
     void insert_back(It first, It last) {
         for (; first != last; ++first) push_back(*first);
@@ -101,6 +81,22 @@ public:
     }
 
 private:
+    // A new record, moved or copied in: at the end while there is room, else over the oldest.
+    template <class U>
+    void Put(U&& value) {
+        if (limit_ == 0) {
+            ++dropped_;
+            return;
+        }
+        if (items_.size() < limit_) {
+            items_.push_back(std::forward<U>(value));
+            return;
+        }
+        items_[head_] = std::forward<U>(value);
+        head_ = (head_ + 1) % items_.size();
+        ++dropped_;
+    }
+
     std::vector<T> items_;
     size_t head_ = 0;  // the oldest record's place, once the ring is full
     size_t limit_;

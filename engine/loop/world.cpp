@@ -640,38 +640,26 @@ void World::RunFixedSteps() {
 }
 
 void World::Frame(float realDelta) {
-    World* saved = current_;
-    current_ = this;
-    if (frameOpen_) CloseFrame();
-    OpenFrame(realDelta);
-    RunPendingStarts();
-    CloseFrame();
-    current_ = saved ? saved : this;
+    BeginFrame(realDelta);
+    FinishFrame();
 }
 
 void World::BeginFrame(float realDelta) {
-    World* saved = current_;
-    current_ = this;
+    AsCurrent current(this);
     if (frameOpen_) CloseFrame();
     OpenFrame(realDelta);
-    current_ = saved ? saved : this;
 }
 
 bool World::StartSome(const std::function<bool()>& more) {
     if (!frameOpen_) return true;
-    World* saved = current_;
-    current_ = this;
-    bool done = RunPendingStarts(&more);
-    current_ = saved ? saved : this;
-    return done;
+    AsCurrent current(this);
+    return RunPendingStarts(&more);
 }
 
 void World::FinishFrame() {
     if (!frameOpen_) return;
-    World* saved = current_;
-    current_ = this;
+    AsCurrent current(this);
     CloseFrame();
-    current_ = saved ? saved : this;
 }
 
 // The clock, input, scene loading and resource loads.

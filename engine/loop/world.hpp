@@ -205,6 +205,18 @@ public:
     // it does not qualify as a dead one would not.
     bool KeepMadeAhead(std::unique_ptr<SceneObject> object, const void* key);
     size_t RetiredCount(const void* key) const;
+    // Objects built by `make` (each a new SceneObject, never committed) and kept made ahead
+    // under `key` until `count` of them are kept (at most as many as a key keeps); how many
+    // it built: those kept already count.
+    template <class Make>
+    size_t MakeAhead(const void* key, size_t count, Make&& make) {
+        size_t made = 0;
+        for (size_t kept = RetiredCount(key); kept < count; ++kept) {
+            if (!KeepMadeAhead(make(), key)) break;
+            ++made;
+        }
+        return made;
+    }
 
     template <class T>
     T* FindObjectOfType() const;
@@ -314,6 +326,16 @@ private:
     void KeepHookRoom();
     void OpenFrame(float realDeltaSeconds);
     void CloseFrame();
+    // This world is the current one while a part of its frame runs; the one before (or this
+    // one, when there was none) after.
+    struct AsCurrent {
+        explicit AsCurrent(World* world) : world(world), saved(current_) { current_ = world; }
+        ~AsCurrent() { current_ = saved ? saved : world; }
+        AsCurrent(const AsCurrent&) = delete;
+        AsCurrent& operator=(const AsCurrent&) = delete;
+        World* world;
+        World* saved;
+    };
     void RunFixedSteps();
     void ProcessDestroyQueue();
     void RunPhase(Phase p);

@@ -43,15 +43,12 @@ const char* const FLOATING_TEXT_NAME = "FloatingText";
 // Texts built ahead and kept as gone ones would be (at most as many as the world keeps of
 // a kind): made again like them when a text rises.
 size_t MakeTextsAhead(eng::World& world, size_t count) {
-    size_t made = 0;
-    for (size_t kept = world.RetiredCount(&FLOATING_TEXT_KEY); kept < count; ++kept) {
+    return world.MakeAhead(&FLOATING_TEXT_KEY, count, [&world] {
         auto o = std::make_unique<eng::SceneObject>(&world, FLOATING_TEXT_NAME);
         o->AddComponent<eng::RectTransform>();
         o->AddComponent<eng::Text>();
-        if (!world.KeepMadeAhead(std::move(o), &FLOATING_TEXT_KEY)) break;
-        ++made;
-    }
-    return made;
+        return o;
+    });
 }
 }  // namespace
 
