@@ -1,5 +1,6 @@
-// What the backend gathers for one frame: the camera's matrices, the light, and the
-// renderers sorted into batches. Shared by the scene and the UI passes.
+// What the backend gathers for one frame: the camera's matrices, the light, the renderers
+// sorted into batches, the shadows, the particles and the UI's vertices. Collect writes it
+// from the world; Draw reads it and nothing else.
 #pragma once
 #include <array>
 #include <cmath>
@@ -27,6 +28,8 @@ inline bool Finite(glm::vec3 v) {
 }
 
 struct GlRenderBackend::Frame {
+    glm::ivec2 viewport{1, 1};
+    glm::vec4 clearColor{0.08f, 0.08f, 0.1f, 1};
     bool hasCamera = false;
     glm::mat4 view{1}, projection{1}, viewProjection{1};
     glm::vec3 cameraPosition{0}, cameraForward{0, 0, 1}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
@@ -57,6 +60,10 @@ struct GlRenderBackend::Frame {
         size_t first, count;
     };
     std::vector<Draw> opaqueDraws, transparentDraws;
+    // One upload for every mesh instance of the frame; the draws index into it.
+    std::vector<Instance> instances;
+    std::vector<Sprite> shadows, alphaParticles, additiveParticles;
+    std::vector<UiVertex> ui;
 
     void Clear() {
         for (auto& program : opaque)
@@ -66,6 +73,11 @@ struct GlRenderBackend::Frame {
         floors.clear();
         opaqueDraws.clear();
         transparentDraws.clear();
+        instances.clear();
+        shadows.clear();
+        alphaParticles.clear();
+        additiveParticles.clear();
+        ui.clear();
     }
 };
 

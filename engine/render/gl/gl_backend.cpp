@@ -55,7 +55,7 @@ GlRenderBackend::GlRenderBackend(const std::string& fontPath)
 }
 
 GlRenderBackend::GlRenderBackend(const std::string& fontPath, StepByStep)
-    : fontPath_(fontPath), frame_(std::make_unique<Frame>()) {
+    : fontPath_(fontPath), frames_{std::make_unique<Frame>(), std::make_unique<Frame>()} {
     dissolveId_ = Material::PropertyToID("DissolveAmount");
 }
 
@@ -234,22 +234,22 @@ void GlRenderBackend::BuildAtlas(const std::string& fontPath) {
 // --- one frame ------------------------------------------------------------------------
 
 void GlRenderBackend::Render(World& world) {
-    drawCalls_ = 0;
-    vertices_ = 0;
-    spriteStream_.used = 0;
-    Frame& f = *frame_;
-    f.Clear();
-    glViewport(0, 0, viewport_.x, viewport_.y);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Collect(world);
+    Publish();
+    Draw();
+}
 
+void GlRenderBackend::Collect(World& world) {
+    Frame& f = *frames_[collecting_];
+    f.Clear();
+    f.viewport = viewport_;
     Camera* camera = Camera::Main();
     f.hasCamera = camera != nullptr;
     if (camera) {
         const Transform& t = camera->GetTransform();
         f.view = camera->View();
         // The viewport, not the input's idea of the screen, decides the picture's shape.
-        glm::vec2 size(viewport_);
+        glm::vec2 size(f.viewport);
         f.projection =
             glm::perspective(glm::radians(glm::clamp(camera->fieldOfView, 1.0f, 179.0f)),
                              size.x / size.y, std::max(camera->nearClip, 1e-4f),
@@ -265,13 +265,8 @@ void GlRenderBackend::Render(World& world) {
         f.skyTop = Rgb(camera->skyTop);
         f.skyBottom = Rgb(camera->skyBottom);
         f.planes = FrustumPlanes(f.viewProjection);
-        glClearColor(f.skyBottom.r, f.skyBottom.g, f.skyBottom.b, 1);
-    } else {
-        glClearColor(0.08f, 0.08f, 0.1f, 1);
-    }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        f.clearColor = glm::vec4(f.skyBottom, 1);
 
-    if (camera) {
         // The first enabled light of an active object, in object order.
         Light* light = nullptr;
         for (Light* l : world.Listed<Light>())
@@ -288,14 +283,36 @@ void GlRenderBackend::Render(World& world) {
             f.lightColor = glm::vec3(1);
             f.ambient = glm::vec3(0.5f);
         }
-        Collect(world, f);
+        CollectScene(world, f);
+        CollectParticles(world, f);
+    } else {
+        f.clearColor = glm::vec4(0.08f, 0.08f, 0.1f, 1);
+    }
+    CollectUi(world, f);
+}
+
+void GlRenderBackend::Draw() {
+    Frame& f = *frames_[drawing_];
+    drawCalls_ = 0;
+    vertices_ = 0;
+    spriteStream_.used = 0;
+    drawnViewport_ = f.viewport;
+    glViewport(0, 0, f.viewport.x, f.viewport.y);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(f.clearColor.r, f.clearColor.g, f.clearColor.b, f.clearColor.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (f.hasCamera) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        instanceStream_.used = 0;
+        Stream(instanceStream_, f.instances.data(), f.instances.size() * sizeof(Instance));
         DrawBatches(f);
         DrawShadows(f);
         DrawSky(f);
         DrawTransparent(f);
-        DrawParticles(world, f);
+        DrawParticles(f);
     }
-    DrawUi(world, f);
+    DrawUi(f);
     glBindVertexArray(0);
 }
 
@@ -346,12 +363,11 @@ void GlRenderBackend::CollectRenderer(const MeshRenderer& r, const glm::mat4& mo
     }
 }
 
-void GlRenderBackend::Collect(World& world, Frame& f) {
+void GlRenderBackend::CollectScene(World& world, Frame& f) {
     CollectListed(world, f);
     CollectShadows(f);
 
-    // One upload for every mesh instance of the frame; draws index into it.
-    instances_.clear();
+    auto& instances = f.instances;
     const Program opaquePrograms[] = {LIT, UNLIT, DISSOLVE};
     for (size_t p = 0; p < 3; ++p)
         for (int m = 0; m < MESH_COUNT; ++m) {
@@ -360,8 +376,8 @@ void GlRenderBackend::Collect(World& world, Frame& f) {
             // Near first: the depth test then rejects hidden pixels before shading them.
             std::sort(list.begin(), list.end(),
                       [](const Frame::Item& a, const Frame::Item& b) { return a.depth < b.depth; });
-            f.opaqueDraws.push_back({opaquePrograms[p], m, instances_.size(), list.size()});
-            for (const auto& item : list) instances_.push_back(item.instance);
+            f.opaqueDraws.push_back({opaquePrograms[p], m, instances.size(), list.size()});
+            for (const auto& item : list) instances.push_back(item.instance);
         }
     std::stable_sort(f.transparent.begin(), f.transparent.end(),
                      [](const Frame::Item& a, const Frame::Item& b) { return a.depth > b.depth; });
@@ -370,12 +386,9 @@ void GlRenderBackend::Collect(World& world, Frame& f) {
         if (!f.transparentDraws.empty() && f.transparentDraws.back().mesh == item.mesh)
             ++f.transparentDraws.back().count;
         else
-            f.transparentDraws.push_back({UNLIT, item.mesh, instances_.size(), 1});
-        instances_.push_back(item.instance);
+            f.transparentDraws.push_back({UNLIT, item.mesh, instances.size(), 1});
+        instances.push_back(item.instance);
     }
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    instanceStream_.used = 0;
-    Stream(instanceStream_, instances_.data(), instances_.size() * sizeof(Instance));
 }
 
 int GlRenderBackend::MeshSlot(Primitive p, const glm::mat4& model, glm::vec3 centre,
@@ -400,7 +413,7 @@ int GlRenderBackend::MeshSlot(Primitive p, const glm::mat4& model, glm::vec3 cen
         std::sqrt(std::max(glm::dot(toCentre, toCentre) - depth * depth, 0.0f)) + boundRadius;
     const float offAxis = std::sqrt(1 + (lateral * lateral) / (nearest * nearest));
     const float pixelsPerUnit =
-        f.projection[1][1] * 0.5f * static_cast<float>(viewport_.y) * offAxis / nearest;
+        f.projection[1][1] * 0.5f * static_cast<float>(f.viewport.y) * offAxis / nearest;
     return first + DetailForRadius(reach * pixelsPerUnit);
 }
 
@@ -429,7 +442,6 @@ size_t GlRenderBackend::Stream(StreamBuffer& b, const void* data, size_t bytes) 
 // touches, so that a caster looks only at the floors of its own slice: the pairing grows
 // with what is near, not with the length of the track or of its longest floor.
 void GlRenderBackend::CollectShadows(Frame& f) {
-    shadows_.clear();
     // A floor without finite bounds (a broken transform) holds nothing.
     auto& floors = f.floors;
     floors.erase(
@@ -487,7 +499,7 @@ void GlRenderBackend::CollectShadows(Frame& f) {
         // A little wider than the footprint, so the blob shows around the caster's base.
         glm::vec2 radii =
             glm::max(glm::vec2(c.max.x - c.min.x, c.max.z - c.min.z) * 0.75f, glm::vec2(0.15f));
-        shadows_.push_back(
+        f.shadows.push_back(
             {glm::vec4(centre.x, floor->max.y + 0.02f, centre.z, alpha), glm::vec4(radii, 0, 0)});
     }
 }
@@ -538,12 +550,12 @@ void GlRenderBackend::DrawBatches(Frame& f) {
 }
 
 void GlRenderBackend::DrawShadows(Frame& f) {
-    if (shadows_.empty()) return;
+    if (f.shadows.empty()) return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    DrawSprites(SHADOW, shadows_, f);
+    DrawSprites(SHADOW, f.shadows, f);
     glDepthMask(GL_TRUE);
 }
 
@@ -595,9 +607,7 @@ void GlRenderBackend::DrawSprites(Program p, std::vector<Sprite>& sprites, Frame
     vertices_ += 4 * static_cast<int64_t>(sprites.size());
 }
 
-void GlRenderBackend::DrawParticles(World& world, Frame& f) {
-    additive_.clear();
-    alpha_.clear();
+void GlRenderBackend::CollectParticles(World& world, Frame& f) {
     std::vector<std::pair<float, Sprite>>& sorted = sortedParticles_;
     sorted.clear();
     for (ParticleSystem* ps : world.Listed<ParticleSystem>()) {
@@ -605,30 +615,34 @@ void GlRenderBackend::DrawParticles(World& world, Frame& f) {
         for (const Particle& p : ps->Particles()) {
             Sprite s{glm::vec4(p.position, p.size), p.color};
             if (ps->additive)
-                additive_.push_back(s);
+                f.additiveParticles.push_back(s);
             else
                 sorted.push_back({glm::dot(p.position - f.cameraPosition, f.cameraForward), s});
         }
     }
-    if (additive_.empty() && sorted.empty()) return;
     std::sort(sorted.begin(), sorted.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (auto& s : sorted) alpha_.push_back(s.second);
+    for (auto& s : sorted) f.alphaParticles.push_back(s.second);
+}
+
+void GlRenderBackend::DrawParticles(Frame& f) {
+    if (f.additiveParticles.empty() && f.alphaParticles.empty()) return;
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    DrawSprites(PARTICLES, alpha_, f);
+    DrawSprites(PARTICLES, f.alphaParticles, f);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    DrawSprites(PARTICLES, additive_, f);
+    DrawSprites(PARTICLES, f.additiveParticles, f);
     glDepthMask(GL_TRUE);
 }
 
 std::vector<uint8_t> GlRenderBackend::ReadPixels() const {
-    const size_t w = static_cast<size_t>(viewport_.x), h = static_cast<size_t>(viewport_.y);
+    const glm::ivec2 size = drawnViewport_;
+    const size_t w = static_cast<size_t>(size.x), h = static_cast<size_t>(size.y);
     std::vector<uint8_t> raw(w * h * 4), out(w * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, viewport_.x, viewport_.y, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     for (size_t y = 0; y < h; ++y) {  // GL's first row is the bottom one
         std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>((h - 1 - y) * w * 4), w * 4,
                     out.begin() + static_cast<std::ptrdiff_t>(y * w * 4));

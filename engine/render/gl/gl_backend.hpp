@@ -4,12 +4,20 @@
 // the floor under the renderers that cast them, and the UI is drawn last, in one call.
 // The world's renderers are kept from frame to frame: scenery that has not moved and lies
 // out of view along the track is skipped without being read.
+//
+// A frame is made in two steps: Collect reads the world (no GL call) into one of two
+// frames the backend keeps, and Draw makes the GL calls from what was collected alone
+// (it never reads the world). Publish, between the two, makes the frame just collected
+// the one Draw draws and gives the other to the next Collect. Render does all three in a
+// row; a platform with a thread of its own for GL collects frame N + 1 on the world's
+// thread while frame N is drawn on the GL thread, publishing only once that draw is done.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/gl/gl.hpp"
@@ -39,17 +47,27 @@ public:
     GlRenderBackend(const GlRenderBackend&) = delete;
     GlRenderBackend& operator=(const GlRenderBackend&) = delete;
 
+    // The size the next frame collected is drawn at (read by Collect only).
     void SetViewport(glm::ivec2 pixels) { viewport_ = glm::max(pixels, glm::ivec2(1)); }
     glm::ivec2 Viewport() const { return viewport_; }
     void Render(World& world) override;
+    // The world's thread: reads the world into the frame being collected. No GL call.
+    void Collect(World& world);
+    // Between the two, with no Draw under way: the frame collected is the one to draw.
+    void Publish() { std::swap(collecting_, drawing_); }
+    // The GL thread: draws the frame last published. Reads nothing of the world.
+    void Draw();
+    // The size the last frame drawn was drawn at (what ReadPixels reads).
+    glm::ivec2 DrawnViewport() const { return drawnViewport_; }
     // Draws the world once into a target of one pixel that nobody sees, for a platform that
     // must not spend its first frame on what a renderer and its driver do only once (the
     // first world matrices, the uniform tables, the pipelines a driver builds at a program's
     // first draw). The framebuffer bound before stays bound, and untouched.
     void WarmUp(World& world);
+    // The draw calls of the last frame drawn.
     int DrawCalls() const override { return drawCalls_; }
     // The vertices the last frame's draws sent to the driver: a software driver's work on
-    // the calling thread grows with them.
+    // the drawing thread grows with them.
     int64_t Vertices() const { return vertices_; }
     // The last frame as RGBA rows, top row first.
     std::vector<uint8_t> ReadPixels() const;
@@ -98,7 +116,9 @@ private:
     void BuildAtlas(const std::string& fontPath);
     GLint Uniform(Program p, const char* name) const;  // name: a string literal (kept)
 
-    void Collect(World& world, Frame& f);
+    void CollectScene(World& world, Frame& f);
+    void CollectParticles(World& world, Frame& f);
+    void CollectUi(World& world, Frame& f);
     void CollectListed(World& world, Frame& f);
     void CollectRenderer(const MeshRenderer& r, const glm::mat4& model, Frame& f);
     // The world's renderers as Collect walks them, kept between frames (renderer_index.cpp).
@@ -119,7 +139,7 @@ private:
     void DrawShadows(Frame& f);
     void DrawSky(Frame& f);
     void DrawTransparent(Frame& f);
-    void DrawParticles(World& world, Frame& f);
+    void DrawParticles(Frame& f);
     void DrawSprites(Program p, std::vector<Sprite>& sprites, Frame& f);
     struct StreamBuffer {
         size_t capacity = 0;  // bytes of storage the buffer has
@@ -127,12 +147,14 @@ private:
     };
     size_t Stream(StreamBuffer& b, const void* data, size_t bytes);
     void SetSceneUniforms(Program p, const Frame& f);
-    void DrawUi(World& world, const Frame& f);
-    void AddImage(const UiDrawItem& item);
-    void AddText(const UiDrawItem& item);
-    void AddImageBacking(const UiDrawItem& item, glm::vec2 uvMin, glm::vec2 uvMax);
-    void AddQuad(glm::vec2 a, glm::vec2 b, glm::vec2 uvA, glm::vec2 uvB, glm::vec4 color,
-                 glm::vec2 edge = {0.5f, 0});
+    void DrawUi(Frame& f);
+    // The UI's vertices go into `out` (the collected frame's).
+    void AddImage(std::vector<UiVertex>& out, const UiDrawItem& item);
+    void AddText(std::vector<UiVertex>& out, const UiDrawItem& item);
+    void AddImageBacking(std::vector<UiVertex>& out, const UiDrawItem& item, glm::vec2 uvMin,
+                         glm::vec2 uvMax);
+    static void AddQuad(std::vector<UiVertex>& out, glm::vec2 a, glm::vec2 b, glm::vec2 uvA,
+                        glm::vec2 uvB, glm::vec4 color, glm::vec2 edge = {0.5f, 0});
 
     std::array<GLuint, PROGRAM_COUNT> programs_{};
     // Uniform locations asked of the driver once per program and name: each ask is a
@@ -148,19 +170,21 @@ private:
     std::array<Mesh, MESH_COUNT> meshes_{};
     GLuint instanceBuffer_ = 0, spriteBuffer_ = 0, cornerBuffer_ = 0, spriteVao_ = 0;
     GLuint uiVao_ = 0, uiBuffer_ = 0, atlasTexture_ = 0, skyVao_ = 0;
-    UiAtlas atlas_;
+    UiAtlas atlas_;  // made while building; only read after
     glm::ivec2 viewport_{1, 1};
+    glm::ivec2 drawnViewport_{1, 1};
     int drawCalls_ = 0;
     int64_t vertices_ = 0;
     int dissolveId_ = 0;
 
-    // Reused from frame to frame.
-    std::vector<Instance> instances_;
-    std::vector<Sprite> additive_, alpha_, shadows_;
+    // Reused from frame to frame. What Collect alone touches: the frame being collected,
+    // the particles' sort, the listed renderers and the shader warnings; what Draw alone
+    // touches: the frame published, the stream buffers, the uniform locations and the
+    // figures of the last frame drawn.
+    std::array<std::unique_ptr<Frame>, 2> frames_;
+    size_t collecting_ = 0, drawing_ = 1;
     std::vector<std::pair<float, Sprite>> sortedParticles_;
     StreamBuffer instanceStream_, spriteStream_, uiStream_;
-    std::vector<UiVertex> ui_;
-    std::unique_ptr<Frame> frame_;
     std::vector<Listed> listed_;
     std::vector<glm::mat4> listedModels_;  // each one's world matrix, by place in listed_
     const World* listedWorld_ = nullptr;

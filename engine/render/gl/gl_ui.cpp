@@ -26,23 +26,24 @@ glm::vec2 RectEdge(const UiRect& r, float angle) {
 
 }  // namespace
 
-void GlRenderBackend::AddQuad(glm::vec2 a, glm::vec2 b, glm::vec2 uvA, glm::vec2 uvB,
-                              glm::vec4 color, glm::vec2 edge) {
+void GlRenderBackend::AddQuad(std::vector<UiVertex>& out, glm::vec2 a, glm::vec2 b, glm::vec2 uvA,
+                              glm::vec2 uvB, glm::vec4 color, glm::vec2 edge) {
     UiVertex v00{a, uvA, color, edge}, v10{{b.x, a.y}, {uvB.x, uvA.y}, color, edge};
     UiVertex v11{b, uvB, color, edge}, v01{{a.x, b.y}, {uvA.x, uvB.y}, color, edge};
-    ui_.insert(ui_.end(), {v00, v10, v11, v00, v11, v01});
+    out.insert(out.end(), {v00, v10, v11, v00, v11, v01});
 }
 
 // The outline and the drop shadow behind a simple image: the sprite's distances drawn
 // with a lower edge over its cell's margin, or a larger plain block without a sprite.
-void GlRenderBackend::AddImageBacking(const UiDrawItem& item, glm::vec2 uvMin, glm::vec2 uvMax) {
+void GlRenderBackend::AddImageBacking(std::vector<UiVertex>& out, const UiDrawItem& item,
+                                      glm::vec2 uvMin, glm::vec2 uvMax) {
     const UiRect& r = item.rect;
     const float w = std::max(item.outlineWidth, 0.0f);
     auto pass = [&](glm::vec2 offset, glm::vec4 colour, float softness) {
         colour.a *= item.color.a;  // fades with the element
         if (colour.a <= 0) return;
         if (item.sprite.empty()) {
-            AddQuad(r.min - w + offset, r.max + w + offset, atlas_.WhiteUv(), atlas_.WhiteUv(),
+            AddQuad(out, r.min - w + offset, r.max + w + offset, atlas_.WhiteUv(), atlas_.WhiteUv(),
                     colour);
             return;
         }
@@ -51,14 +52,14 @@ void GlRenderBackend::AddImageBacking(const UiDrawItem& item, glm::vec2 uvMin, g
         // A sprite spans two units across its shorter side.
         float perPx = SPRITE_STEP * 2 / std::max(std::min(r.Size().x, r.Size().y), 1.0f);
         float edge = std::max(SPRITE_EDGE - w * perPx, 0.03f);
-        AddQuad(r.min - grow + offset, r.max + grow + offset, uvMin - uvGrow, uvMax + uvGrow,
+        AddQuad(out, r.min - grow + offset, r.max + grow + offset, uvMin - uvGrow, uvMax + uvGrow,
                 colour, {edge, softness * perPx});
     };
     pass(item.shadowOffset, item.shadowColor, 2);
     if (w > 0) pass({0, 0}, item.outlineColor, 0);
 }
 
-void GlRenderBackend::AddImage(const UiDrawItem& item) {
+void GlRenderBackend::AddImage(std::vector<UiVertex>& out, const UiDrawItem& item) {
     glm::vec2 uvMin = atlas_.WhiteUv(), uvMax = atlas_.WhiteUv();
     if (!item.sprite.empty()) atlas_.SpriteUv(item.sprite, uvMin, uvMax);
     const UiRect& r = item.rect;
@@ -67,9 +68,9 @@ void GlRenderBackend::AddImage(const UiDrawItem& item) {
     float fill = std::clamp(item.fillAmount, 0.0f, 1.0f);
     auto uvAt = [&](glm::vec2 p) { return Lerp(uvMin, uvMax, (p - r.min) / size); };
 
-    if (item.imageType != ImageType::Filled) AddImageBacking(item, uvMin, uvMax);
+    if (item.imageType != ImageType::Filled) AddImageBacking(out, item, uvMin, uvMax);
     if (item.imageType != ImageType::Filled || fill >= 1) {
-        AddQuad(r.min, r.max, uvMin, uvMax, item.color);
+        AddQuad(out, r.min, r.max, uvMin, uvMax, item.color);
         return;
     }
     if (fill <= 0) return;
@@ -80,7 +81,7 @@ void GlRenderBackend::AddImage(const UiDrawItem& item) {
             a[axis] = r.max[axis] - size[axis] * fill;
         else
             b[axis] = r.min[axis] + size[axis] * fill;
-        AddQuad(a, b, uvAt(a), uvAt(b), item.color);
+        AddQuad(out, a, b, uvAt(a), uvAt(b), item.color);
         return;
     }
     // Radial: a fan from the centre, starting at the origin's side, through every corner
@@ -103,13 +104,13 @@ void GlRenderBackend::AddImage(const UiDrawItem& item) {
     for (size_t i = 0; i + 1 < steps.size(); ++i) {
         glm::vec2 p0 = RectEdge(r, start + dir * steps[i]);
         glm::vec2 p1 = RectEdge(r, start + dir * steps[i + 1]);
-        ui_.push_back({c, uvAt(c), item.color});
-        ui_.push_back({p0, uvAt(p0), item.color});
-        ui_.push_back({p1, uvAt(p1), item.color});
+        out.push_back({c, uvAt(c), item.color});
+        out.push_back({p0, uvAt(p0), item.color});
+        out.push_back({p1, uvAt(p1), item.color});
     }
 }
 
-void GlRenderBackend::AddText(const UiDrawItem& item) {
+void GlRenderBackend::AddText(std::vector<UiVertex>& out, const UiDrawItem& item) {
     if (!atlas_.HasFont() || item.text.empty() || item.fontSize <= 0 || item.color.a <= 0) return;
     std::vector<std::vector<uint32_t>> lines(1);
     for (uint32_t cp : DecodeUtf8(item.text)) {
@@ -169,7 +170,8 @@ void GlRenderBackend::AddText(const UiDrawItem& item) {
     const float outlineEdge = std::max(GLYPH_EDGE - outline * perPx, 0.04f);
     auto pass = [&](glm::vec2 offset, glm::vec4 colour, glm::vec2 edge) {
         if (colour.a <= 0) return;
-        for (const Quad& q : quads) AddQuad(q.a + offset, q.b + offset, q.uvA, q.uvB, colour, edge);
+        for (const Quad& q : quads)
+            AddQuad(out, q.a + offset, q.b + offset, q.uvA, q.uvB, colour, edge);
     };
     // The outline and the shadow fade with the text.
     const float alpha = item.color.a;
@@ -178,33 +180,37 @@ void GlRenderBackend::AddText(const UiDrawItem& item) {
     pass({0, 0}, item.color, {GLYPH_EDGE, 0});
 }
 
-void GlRenderBackend::DrawUi(World& world, const Frame& f) {
+void GlRenderBackend::CollectUi(World& world, Frame& f) {
     UiSystem* ui = world.Find<UiSystem>();
     if (!ui) return;
-    ui_.clear();
-    const glm::vec2 screen(viewport_);
+    std::vector<UiVertex>& out = f.ui;
+    const glm::vec2 screen(f.viewport);
     for (const UiDrawItem& item : ui->DrawList()) {
-        size_t first = ui_.size();
+        size_t first = out.size();
         if (item.kind == UiDrawItem::Kind::Image)
-            AddImage(item);
+            AddImage(out, item);
         else
-            AddText(item);
-        if (!item.worldSpace || first == ui_.size()) continue;
+            AddText(out, item);
+        if (!item.worldSpace || first == out.size()) continue;
         // Canvas units -> world -> screen pixels; an element behind the camera is dropped.
         bool visible = f.hasCamera;
         glm::mat4 toClip = f.viewProjection * item.canvasToWorld;
-        for (size_t i = first; visible && i < ui_.size(); ++i) {
-            glm::vec4 clip = toClip * glm::vec4(ui_[i].position, 0, 1);
+        for (size_t i = first; visible && i < out.size(); ++i) {
+            glm::vec4 clip = toClip * glm::vec4(out[i].position, 0, 1);
             if (clip.w < f.nearClip) {
                 visible = false;
                 break;
             }
             glm::vec2 ndc = glm::vec2(clip) / clip.w;
-            ui_[i].position = (ndc * 0.5f + 0.5f) * screen;
+            out[i].position = (ndc * 0.5f + 0.5f) * screen;
         }
-        if (!visible) ui_.resize(first);
+        if (!visible) out.resize(first);
     }
-    if (ui_.empty()) return;
+}
+
+void GlRenderBackend::DrawUi(Frame& f) {
+    if (f.ui.empty()) return;
+    const glm::vec2 screen(f.viewport);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -217,11 +223,11 @@ void GlRenderBackend::DrawUi(World& world, const Frame& f) {
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
     uiStream_.used = 0;
-    const size_t at = Stream(uiStream_, ui_.data(), ui_.size() * sizeof(UiVertex));
+    const size_t at = Stream(uiStream_, f.ui.data(), f.ui.size() * sizeof(UiVertex));
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(at / sizeof(UiVertex)),
-                 static_cast<GLsizei>(ui_.size()));
+                 static_cast<GLsizei>(f.ui.size()));
     ++drawCalls_;
-    vertices_ += static_cast<int64_t>(ui_.size());
+    vertices_ += static_cast<int64_t>(f.ui.size());
     glEnable(GL_DEPTH_TEST);
 }
 
