@@ -382,6 +382,47 @@ describe("in chromium, with its driver's extras", { skip: extrasSkipped }, () =>
     }
   });
 
+  // The page links its manifest only once the game runs; a slip there would leave a game that
+  // plays but can never be installed, which no other test would notice.
+  test("the web-app manifest is linked after the first frame, and the browser reads it whole", async () => {
+    const context = await browser.newContext(PHONE);
+    try {
+      const page = await context.newPage();
+      await page.addInitScript(() => {
+        new MutationObserver(() => {
+          if (window.__manifestLinkedAt === undefined && document.querySelector('link[rel="manifest"]'))
+            window.__manifestLinkedAt = performance.now();
+        }).observe(document, { childList: true, subtree: true });
+      });
+      const watch = new PageWatch(page);
+      await page.goto(server.url + "?trace=1");
+      await watch.waitFor("state", { state: "Waiting" });
+      await until(page, () => window.__manifestLinkedAt !== undefined, undefined, 20000);
+      const { linked, firstFrame, links } = await page.evaluate(() => ({
+        linked: window.__manifestLinkedAt,
+        firstFrame: performance.getEntriesByName("eradash-first-frame")[0].startTime,
+        links: document.querySelectorAll('link[rel="manifest"]').length,
+      }));
+      assert.ok(linked > firstFrame, `manifest linked at ${linked} ms, the first frame at ${firstFrame} ms`);
+      assert.equal(links, 1);
+
+      const cdp = await context.newCDPSession(page);
+      const read = await cdp.send("Page.getAppManifest");
+      assert.match(read.url, /\/manifest\.webmanifest$/);
+      assert.deepEqual(read.errors, []);
+      const manifest = JSON.parse(read.data);
+      assert.equal(manifest.start_url, "./");
+      assert.ok(manifest.icons.length >= 2);
+      for (const icon of manifest.icons) {
+        const got = await page.evaluate((src) => fetch(src).then((r) => [r.status, r.headers.get("Content-Type")]), icon.src);
+        assert.deepEqual(got, [200, "image/png"], icon.src);
+      }
+      assertNoErrors(watch);
+    } finally {
+      await context.close();
+    }
+  });
+
   test("plays offline after the first visit", async () => {
     const context = await browser.newContext(SMALL_PHONE);
     try {
