@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Audits the built site as a phone sees it: Lighthouse's mobile form factor (a mid-range
 // phone's screen, its simulated slow network and a 4x slower CPU) on the system's
-// Chromium, the site served by scripts/serve-web. Prints every run's figures and their
-// medians, and fails when the median falls below the floors, or when the game never drew.
+// Chromium, the site served by scripts/serve-web. Prints every run's figures, the tasks that
+// made its blocking time, and the medians, and fails when the median falls below the floors,
+// or when the game never drew.
 //   node audit.mjs [--runs N] [--site DIR] [--json FILE]
 // Floors: Accessibility 100; Performance 70 for now. The medians move with the machine's
 // load far more than with the start-up now: on a shared machine at a load of 10 to 16 a
@@ -19,6 +20,10 @@ import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
 import lighthouse from "lighthouse";
 import * as chromeLauncher from "chrome-launcher";
+// Lighthouse's own account of which main-thread tasks make the blocking time (pinned with
+// the rest of Lighthouse by the lock file).
+import { TBTImpactTasks } from "lighthouse/core/computed/tbt-impact-tasks.js";
+import { Audit } from "lighthouse/core/audits/audit.js";
 
 const require = createRequire(import.meta.url);
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -78,6 +83,44 @@ function serve(root) {
     server.on("error", reject);
     server.listen(0, "127.0.0.1", () => resolve(server));
   });
+}
+
+// The tasks that make a run's Total Blocking Time, biggest first: Lighthouse observes them
+// at this machine's speed and counts each as 4x as long, so an observed task over 12.5 ms
+// blocks. Each is named by the script it ran (or "browser" where none ran: layout, waits
+// on the GPU process, Chromium's own work) and the biggest things inside it. The "browser"
+// task about a second after the navigation is Chromium tearing down the compositor of the
+// tab's first, empty document: it waits until the GPU process has finished what it holds,
+// which on a machine without a GPU is a frame of the game drawn in software.
+const BLOCKERS_SHOWN = 5;
+async function blockers(result) {
+  const context = { settings: result.lhr.configSettings, computedCache: new Map(), options: {} };
+  const tasks = await TBTImpactTasks.request(Audit.makeMetricComputationDataInput(result.artifacts, context), context);
+  const origin = Math.min(...tasks.map((t) => t.startTime));
+  return tasks
+    .filter((t) => !t.parent && t.tbtImpact > 0)
+    .sort((a, b) => b.tbtImpact - a.tbtImpact)
+    .slice(0, BLOCKERS_SHOWN)
+    .map((t) => {
+      const inside = new Map();
+      (function walk(node) {
+        for (const child of node.children) {
+          const data = child.event.args && child.event.args.data;
+          const where = data && (data.functionName || String(data.url || "").split("/").pop().split("?")[0]);
+          const name = child.event.name + (where ? " " + where : "");
+          inside.set(name, (inside.get(name) || 0) + child.selfTime);
+          walk(child);
+        }
+      })(t);
+      const biggest = [...inside].sort((a, b) => b[1] - a[1]).filter(([, ms]) => ms >= 1).slice(0, 2);
+      const script = t.attributableURLs.map((u) => u.split("/").pop().split("?")[0] || "index.html")[0];
+      return {
+        at: t.startTime - origin,
+        observed: t.duration,
+        impact: t.tbtImpact,
+        what: `${script || "browser"}: ${biggest.length ? biggest.map(([n, ms]) => `${n} ${ms.toFixed(0)} ms`).join(", ") : "no script, nothing traced inside"}`,
+      };
+    });
 }
 
 // The figures of one run, in the units people quote them in.
@@ -147,6 +190,14 @@ async function main() {
         const result = await lighthouse(url, { port: chrome.port, output: "json", logLevel: "error", onlyCategories: CATEGORIES });
         if (!result) throw new Error("Lighthouse returned no result");
         runs.push(figures(result.lhr));
+        try {
+          const list = await blockers(result);
+          console.log(`run ${i + 1}: what blocked (observed ms, TBT impact ms):` + (list.length ? "" : " nothing"));
+          for (const b of list)
+            console.log(`  at ${b.at.toFixed(0).padStart(5)} ms  ${b.observed.toFixed(0).padStart(4)}  ${b.impact.toFixed(0).padStart(4)}  ${b.what}`);
+        } catch (error) {
+          console.log(`run ${i + 1}: could not list what blocked: ${error && error.message}`);
+        }
         if (options.json) fs.writeFileSync(options.json.replace(/(\.json)?$/, `-${i + 1}.json`), result.report);
       } finally {
         await chrome.kill();
