@@ -3,16 +3,21 @@
 #include <SDL2/SDL.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
 #include "engine/audio/audio.hpp"
 #include "engine/input/finger_numbers.hpp"
 #include "engine/input/input.hpp"
+#include "engine/log/log.hpp"
 #include "engine/platform/pause.hpp"
 #include "engine/platform/sdl/openal_audio.hpp"
+#include "engine/platform/sdl/render_thread.hpp"
 #include "engine/platform/sdl/rumble_haptics.hpp"
 #include "engine/platform/sdl/screenshot.hpp"
 #include "engine/platform/sdl/threaded_gl.hpp"
@@ -130,6 +135,9 @@ private:
     int Open();
     int NoDisplay(const std::string& why) const;
     int Capture();  // the screenshot of the frame just drawn; the exit code
+    void Present() {
+        renderThread_->Post([window = window_] { SDL_GL_SwapWindow(window); });
+    }
     void Close();
     void PollEvents();
     void OnWindowEvent(const SDL_WindowEvent& e);
@@ -149,7 +157,10 @@ private:
     Input& input_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
-    gl::GlRenderBackend* backend_ = nullptr;
+    int swapInterval_ = 0;
+    std::unique_ptr<RenderThread> renderThread_;  // the context is current on it
+    ThreadedRenderBackend* threaded_ = nullptr;
+    gl::GlRenderBackend* backend_ = nullptr;  // threaded_'s; its calls of the main thread only
     RumbleHaptics* rumble_ = nullptr;
     bool sdlStarted_ = false, gamepads_ = false, quit_ = false;
     bool minimised_ = false, unfocused_ = false;
@@ -218,13 +229,29 @@ int Desktop::Open() {
     SDL_GL_MakeCurrent(window_, context_);
     if (options_.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!options_.vsync) SDL_GL_SetSwapInterval(0);
+    swapInterval_ = SDL_GL_GetSwapInterval();
+    // From here on the context is the render thread's: every GL call is made there.
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_Window* window = window_;
+    SDL_GLContext context = context_;
+    renderThread_ = std::make_unique<RenderThread>(
+        [window, context] {
+            if (SDL_GL_MakeCurrent(window, context) != 0)
+                throw std::runtime_error(
+                    std::string(
+                        "cannot make the OpenGL ES context current on the render thread: ") +
+                    SDL_GetError());
+        },
+        [window] { SDL_GL_MakeCurrent(window, nullptr); });
     try {
-        auto backend = std::make_unique<gl::GlRenderBackend>(FontPath());
-        if (!backend->FontError().empty())
-            std::fprintf(stderr, "eradash: %s; text is not drawn\n", backend->FontError().c_str());
-        backend_ = backend.get();
+        auto backend = std::make_unique<ThreadedRenderBackend>(*renderThread_, FontPath());
+        backend_ = &backend->Inner();
+        threaded_ = backend.get();
+        if (!backend_->FontError().empty())
+            std::fprintf(stderr, "eradash: %s; text is not drawn\n", backend_->FontError().c_str());
         world_.Get<Renderer>().SetBackend(std::move(backend));
-    } catch (const gl::ShaderError& e) {
+    } catch (const std::exception& e) {  // a program that does not build (ShaderError), or
+                                         // a context the render thread cannot take
         std::fprintf(stderr, "eradash: %s\n", e.what());
         return 1;
     }
@@ -245,10 +272,13 @@ int Desktop::Open() {
 
 void Desktop::Close() {
     if (backend_) {
-        // GL objects go while their context still exists.
+        // GL objects go while their context still exists (on the render thread, after the
+        // frame in flight).
         world_.Get<Renderer>().SetBackend(std::make_unique<NullRenderBackend>());
         backend_ = nullptr;
+        threaded_ = nullptr;
     }
+    renderThread_.reset();  // the thread lets the context go before it is deleted here
     if (rumble_) {
         // The controller goes before SDL does; impulses after this are only recorded.
         rumble_->Close();
@@ -427,8 +457,14 @@ void Desktop::PollEvents() {
 
 int Desktop::Capture() {
     std::string error;
-    if (WritePng(options_.screenshot, backend_->Viewport(), backend_->ReadPixels(), error))
-        return 0;
+    glm::ivec2 size{0};
+    std::vector<uint8_t> pixels;
+    try {
+        pixels = threaded_->ReadPixels(size);
+    } catch (const std::exception& e) {
+        error = std::string("cannot read the last frame back: ") + e.what();
+    }
+    if (error.empty() && WritePng(options_.screenshot, size, pixels, error)) return 0;
     std::fprintf(stderr, "eradash: %s\n", error.c_str());
     return 1;
 }
@@ -448,7 +484,22 @@ int Desktop::Run() {
     const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID),
                  threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const ThreadKernel kernelStart = ThreadKernelSoFar();
-    uint64_t frames = 0, drawCalls = 0, vertices = 0;
+    // The render thread's own CPU, read there.
+    double renderStart = 0, renderEnd = 0;
+    ThreadKernel renderKernelStart, renderKernelEnd;
+    auto renderCpu = [this](double& cpu, ThreadKernel& kernel) {
+        try {
+            renderThread_->Run([&cpu, &kernel] {
+                cpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+                kernel = ThreadKernelSoFar();
+            });
+        } catch (const std::exception& e) {
+            Log::Error(std::string("render thread: ") + e.what());
+        }
+    };
+    if (options_.stats) renderCpu(renderStart, renderKernelStart);
+    const ThreadedRenderBackend::Drawn drawnStart = threaded_->DrawnSoFar();
+    uint64_t frames = 0;
     int code = 0;
     while (!quit_) {
         PollEvents();
@@ -461,7 +512,7 @@ int Desktop::Run() {
                 hold_.DrawStill();
                 bool last = fixed && ++frames >= options_.frames;
                 if (last && !options_.screenshot.empty()) code = Capture();
-                SDL_GL_SwapWindow(window_);
+                Present();
                 if (last) break;
             }
             if (!fixed) SDL_WaitEventTimeout(nullptr, 100);
@@ -476,17 +527,15 @@ int Desktop::Run() {
         RefreshSize();
         world_.Frame(dt);
         ++frames;
-        drawCalls += static_cast<uint64_t>(backend_->DrawCalls());
-        vertices += static_cast<uint64_t>(backend_->Vertices());
         bool last = (options_.frames > 0 && frames >= options_.frames) ||
                     (options_.keepGoing && !options_.keepGoing()) || world_.ExitRequested();
         if (last && !options_.screenshot.empty()) code = Capture();
-        SDL_GL_SwapWindow(window_);
+        Present();
         if (last) break;
         // Escape asks for the pause. A capture run that ends only by itself (a bot or a
         // script, no --frames) is never held: nothing could end it.
         if (hold_.PauseAsked() && !(fixed && options_.frames == 0)) hold_.SetPaused(true);
-        if (!fixed && options_.vsync && SDL_GL_GetSwapInterval() == 0) {
+        if (!fixed && options_.vsync && swapInterval_ == 0) {
             // No vsync to be had: hold the pace near a fast display's instead of spinning.
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
             if (spent < 1.0 / 144) SDL_Delay(static_cast<Uint32>((1.0 / 144 - spent) * 1000));
@@ -497,22 +546,34 @@ int Desktop::Run() {
         code = 1;
     }
     if (options_.stats && frames > 0) {
+        // The main thread's figures first: what follows waits for the render thread.
         double wall = static_cast<double>(SDL_GetPerformanceCounter() - started) / frequency;
         double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart,
                thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart,
                kernel = ThreadKernelSoFar().seconds - kernelStart.seconds;
         const long faults = ThreadKernelSoFar().faults - kernelStart.faults;
+        renderCpu(renderEnd, renderKernelEnd);
+        const ThreadedRenderBackend::Drawn drawn = threaded_->DrawnSoFar();
+        const double render = renderEnd - renderStart,
+                     renderKernel = renderKernelEnd.seconds - renderKernelStart.seconds;
         double n = static_cast<double>(frames);
+        // Every frame counted was drawn once (the still frames of the pause too).
+        const double drawnFrames =
+            std::max<double>(static_cast<double>(drawn.frames - drawnStart.frames), 1);
         std::fprintf(stderr,
                      "eradash: %llu frames in %.1f s: %.1f frames per second, %.2f ms CPU per "
                      "frame (all threads; "
-                     "main thread %.2f ms, %.0f%% of it in the kernel, %.2f page faults), "
+                     "main thread %.2f ms, %.0f%% of it in the kernel, %.2f page faults; "
+                     "render thread %.2f ms, %.0f%% of it in the kernel), "
                      "%.1f draw calls and "
                      "%.0f vertices per frame, %dx%d pixels\n",
                      static_cast<unsigned long long>(frames), wall, n / wall, cpu * 1000 / n,
                      thread * 1000 / n, thread > 0 ? 100 * kernel / thread : 0.0,
-                     static_cast<double>(faults) / n, static_cast<double>(drawCalls) / n,
-                     static_cast<double>(vertices) / n, drawable_.x, drawable_.y);
+                     static_cast<double>(faults) / n, render * 1000 / n,
+                     render > 0 ? 100 * renderKernel / render : 0.0,
+                     static_cast<double>(drawn.drawCalls - drawnStart.drawCalls) / drawnFrames,
+                     static_cast<double>(drawn.vertices - drawnStart.vertices) / drawnFrames,
+                     drawable_.x, drawable_.y);
     }
     world_.RaiseQuit();
     Close();
