@@ -163,6 +163,8 @@ private:
     gl::GlRenderBackend* backend_ = nullptr;  // threaded_'s; its calls of the main thread only
     RumbleHaptics* rumble_ = nullptr;
     bool sdlStarted_ = false, gamepads_ = false, quit_ = false;
+    static constexpr uint32_t PADS_EVERY_MS = 100;
+    uint32_t padsLookedAt_ = 0;  // SDL_GetTicks of the last controller update
     bool minimised_ = false, unfocused_ = false;
     glm::ivec2 drawable_{1}, windowSize_{1};
     FingerNumbers fingers_;  // the platform's touch ids -> the engine's fingers
@@ -192,6 +194,9 @@ int Desktop::Open() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers arrive as fingers only
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The game only rumbles controllers: SDL need not look for them (two polls of the
+    // hot-plug sockets, a read of each pad) in every event pump. PollEvents asks instead.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoDisplay(SDL_GetError());
     sdlStarted_ = true;
     // A controller is optional: without the subsystem the game simply has no rumble.
@@ -397,6 +402,15 @@ void Desktop::OnKey(const SDL_KeyboardEvent& e, bool down) {
 }
 
 void Desktop::PollEvents() {
+    if (gamepads_) {
+        // Ten times a second for controllers plugged in or out, and every frame while a
+        // rumble plays: SDL ends a rumble in this update.
+        const uint32_t now = SDL_GetTicks();
+        if ((rumble_ && rumble_->Rumbling(now)) || now - padsLookedAt_ >= PADS_EVERY_MS) {
+            SDL_GameControllerUpdate();
+            padsLookedAt_ = now;
+        }
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (ResumesPause(e)) continue;

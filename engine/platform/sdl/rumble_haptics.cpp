@@ -23,7 +23,7 @@ void RumbleHaptics::Play(HapticKind kind) {
     if (!pad_) OpenFirst();
     if (!pad_) return;
     Impulse i = For(kind);
-    SDL_GameControllerRumble(pad_, i.low, i.high, i.ms);
+    if (SDL_GameControllerRumble(pad_, i.low, i.high, i.ms) == 0) until_ = SDL_GetTicks() + i.ms;
 }
 
 void RumbleHaptics::OnEvent(const SDL_Event& e) {

@@ -21,10 +21,14 @@ public:
     void OnEvent(const SDL_Event& e);
     // Lets go of the controller (before SDL shuts down).
     void Close();
+    // A rumble played may still be under way at `now` (SDL_GetTicks): SDL ends it in its
+    // controller update, which must then run every frame.
+    bool Rumbling(uint32_t now) const { return pad_ && static_cast<int32_t>(until_ - now) >= 0; }
 
 private:
     void OpenFirst();
     SDL_GameController* pad_ = nullptr;
+    uint32_t until_ = 0;  // SDL_GetTicks when the last rumble ends
 };
 
 }  // namespace eng
