@@ -32,13 +32,24 @@ after(async () => {
 // Records long tasks, the page's downloads and its use of streaming compilation from
 // the first line of the page on.
 function watchStartup() {
-  window.__startup = { longTasks: [], streamed: 0, compiled: 0 };
+  window.__startup = { longTasks: [], scripts: [], streamed: 0, compiled: 0 };
   try {
     new PerformanceObserver((list) => {
       for (const e of list.getEntries()) window.__startup.longTasks.push({ start: e.startTime, ms: e.duration });
     }).observe({ type: "longtask", buffered: true });
   } catch (e) {
     window.__startup.noObserver = String(e);
+  }
+  // The scripts that ran in slow frames (each of 5 ms or more), to say what a long task
+  // that is none of the start-up's own steps was.
+  try {
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries())
+        for (const s of e.scripts)
+          window.__startup.scripts.push({ start: s.startTime, ms: s.duration, invoker: s.invoker, fn: s.sourceFunctionName, url: s.sourceURL });
+    }).observe({ type: "long-animation-frame", buffered: true });
+  } catch (e) {
+    // an older browser: the long tasks are then told by the steps alone
   }
   const streaming = WebAssembly.compileStreaming, compile = WebAssembly.compile;
   WebAssembly.compileStreaming = function () {
@@ -58,15 +69,32 @@ async function firstFrame(page, timeout = 90000) {
 function startupFigures(page) {
   return page.evaluate((mark) => {
     const first = performance.getEntriesByName(mark)[0].startTime;
-    const steps = performance
+    const measures = performance
       .getEntriesByType("measure")
       .filter((m) => m.name.startsWith("eradash-start-"))
-      .map((m) => `${m.name.slice(14)} ${m.duration.toFixed(0)} ms`);
+      .map((m) => ({ name: m.name.slice(14), start: m.startTime, ms: m.duration }));
+    const steps = measures.map((m) => `${m.name} ${m.ms.toFixed(0)} ms`);
     const files = performance
       .getEntriesByType("resource")
       .map((r) => ({ name: new URL(r.name).pathname.slice(1), initiator: r.initiatorType, start: r.startTime, end: r.responseEnd }));
-    return { first, steps, files, ...window.__startup };
+    return { first, measures, steps, files, ...window.__startup };
   }, FIRST_FRAME);
+}
+
+// What ran in a long task, in words: the start-up's own steps that ran in it (the page's
+// and the game's, as they name themselves on the timeline), the first frame, or else the
+// page's scripts that ran in it; a task with none of these is the browser's own work.
+function whatRan(task, r) {
+  const end = task.start + task.ms;
+  const within = (start, ms) => start < end && start + ms > task.start;
+  const parts = r.measures.filter((m) => within(m.start, m.ms)).map((m) => `${m.name} ${m.ms.toFixed(0)} ms`);
+  if (r.first >= task.start && r.first <= end) parts.push("the first frame");
+  if (!parts.length) {
+    const file = (url) => (url ? new URL(url).pathname.split("/").pop() || "index.html" : "");
+    for (const s of r.scripts.filter((s) => within(s.start, s.ms)))
+      parts.push(`script ${[s.invoker, s.fn, file(s.url)].filter(Boolean).join(" ")} ${s.ms.toFixed(0)} ms`);
+  }
+  return parts.join(" + ") || "no script: the browser's own (navigation, parsing, layout, compiling the code, the GPU)";
 }
 
 function median(values) {
@@ -274,11 +302,11 @@ describe("web start-up", () => {
         const r = await startupFigures(page);
         assert.equal(r.noObserver, undefined, "this Chromium reports long tasks");
         const upTo = r.first + 300;
-        const long = r.longTasks.filter((t) => t.start <= upTo);
+        const long = r.longTasks.filter((t) => t.start <= upTo).map((t) => ({ ...t, what: whatRan(t, r) }));
         loads.push({ first: r.first, long, steps: r.steps });
         console.log(
           `# load ${i + 1}: first frame at ${r.first.toFixed(0)} ms; steps: ${r.steps.join(", ")}; ` +
-            `long tasks: ${long.map((t) => `${t.ms.toFixed(0)} ms at ${t.start.toFixed(0)}`).join(", ") || "none"}`
+            `long tasks: ${long.map((t) => `${t.ms.toFixed(0)} ms at ${t.start.toFixed(0)} (${t.what})`).join(", ") || "none"}`
         );
       } finally {
         await context.close();
@@ -324,8 +352,11 @@ describe("web start-up", () => {
   const UNFINISHED = "the browser's first WebGL context, the draw ahead and the first frame can each still pass the limit on a busy machine";
   test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, () => {
     assert.ok(throttled, "the loads above ran");
-    const longest = throttled.map((l) => Math.max(0, ...l.long.map((t) => t.ms)));
-    assert.ok(median(longest) <= LONG_TASK_MS, `the longest task of each load: ${longest.map((ms) => ms.toFixed(0)).join(", ")} ms`);
+    const longest = throttled.map((l) => l.long.reduce((a, t) => (t.ms > a.ms ? t : a), { ms: 0, what: "none" }));
+    assert.ok(
+      median(longest.map((t) => t.ms)) <= LONG_TASK_MS,
+      `the longest task of each load: ${longest.map((t) => `${t.ms.toFixed(0)} ms (${t.what})`).join(", ")}`
+    );
   });
 
   test("what a frame costs the page while the bot plays", async () => {
