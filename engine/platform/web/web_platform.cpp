@@ -394,6 +394,12 @@ void WebApp::WarmStep(void* user) {
             app->warmStep_ = 1;
             app->warmAt_ = 0;
         } else if (app->warmStep_ == 1) {
+            // The first frame ends by storing the settings: the text is made once here, and
+            // dropped, so that the code that makes it has run before (a browser compiles
+            // each function of the game at its first call).
+            (void)app->world_.prefs.Serialize();
+            app->warmStep_ = 2;
+        } else if (app->warmStep_ == 2) {
             size_t i = 0;
             bool sliceOver = false;
             for (MeshRenderer* r : app->world_.Listed<MeshRenderer>()) {
@@ -405,7 +411,7 @@ void WebApp::WarmStep(void* user) {
                     break;
                 }
             }
-            if (!sliceOver) app->warmStep_ = 2;
+            if (!sliceOver) app->warmStep_ = 3;
         } else {
             app->backend_->WarmUp(app->world_);
             done = true;
