@@ -222,6 +222,121 @@ TEST_F(GlContext, DrawingAheadLeavesTheTargetAloneAndTheNextFrameAsItWouldBe) {
     EXPECT_EQ(warmed.pixels, plain.pixels);
 }
 
+// The web page draws ahead a part a task, the renderers listed a slice a part. Between the
+// parts the target the frames draw into stays bound and untouched and the figures stay a
+// shown frame's; a draw ahead left half-way (the frame went on, things moved) and dropped
+// leaves nothing behind; one begun again after that starts from the world as it is. Each
+// way gives the frame after it as without any.
+TEST_F(GlContext, DrawingAheadAPartAtATimeLeavesTheTargetAloneAndTheNextFrameAsItWouldBe) {
+    const int W = 40, H = 40;
+    Target target(W, H);
+    ASSERT_TRUE(target.Complete());
+    const std::string font = ERADASH_SOURCE_CONTENT "/../no-such-font.ttf";
+    struct Drawn {
+        std::vector<uint8_t> pixels;
+        int drawCalls;
+        int parts = 0;      // of the last whole draw ahead
+        int keptParts = 0;  // of one more right after it, the renderers' list kept
+    };
+    enum class Ahead { None, InParts, LeftAfter, DroppedThenAgain };
+    auto moveLit = [](eng::World& world) {
+        for (const auto& o : world.Objects())
+            if (o->Name() == "lit") o->GetTransform().SetPosition({0, 0, 4});
+    };
+    // The three shaders' objects and a row of boxes along the track, some in view: more
+    // renderers than one slice of the list takes.
+    auto scene = [](eng::World& world) {
+        AddCameraAndEveryShader(world);
+        for (int i = 0; i < 40; ++i) {
+            auto* o = world.CreateObject("box");
+            o->GetTransform().SetPosition({i % 2 ? 1.5f : -1.5f, -1.2f, 3.0f + 2.0f * i});
+            o->GetTransform().SetLocalScale({0.5f, 0.5f, 0.5f});
+            auto* r = o->AddComponent<eng::MeshRenderer>();
+            r->mesh = eng::Primitive::Box;
+            r->material.color = {0.2f, 0.3f + 0.01f * i, 0.9f, 1};
+        }
+    };
+    auto frame = [&](Ahead ahead, int stopAfter) -> Drawn {
+        eng::World world;
+        scene(world);
+        auto* raw = target.Install(world, font);
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glClearColor(1, 0, 1, 1);  // what the target holds before
+        glClear(GL_COLOR_BUFFER_BIT);
+        auto untouched = [&](int part) {
+            GLint now = -1;
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &now);
+            EXPECT_EQ(now, bound) << "after part " << part;
+            EXPECT_EQ(raw->DrawCalls(), 0) << "after part " << part;
+            GLubyte px[4] = {0, 0, 0, 0};
+            glReadPixels(W / 2, H / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            EXPECT_TRUE(px[0] == 255 && px[1] == 0 && px[2] == 255) << "after part " << part;
+        };
+        auto parts = [&](int most) {
+            int made = 0;
+            bool done = false;
+            while (!done && made < most) {
+                done = raw->WarmUpSome(world, [] { return false; });
+                untouched(++made);
+            }
+            return made;
+        };
+        int whole = 0, kept = 0;
+        if (ahead == Ahead::InParts) {
+            whole = parts(1000);
+            EXPECT_GT(whole, 5) << "the list's slices, the world read and the passes apart";
+            EXPECT_LT(whole, 1000);
+            kept = parts(1000);
+            EXPECT_LT(kept, whole) << "a list kept is not made again";
+        } else if (ahead != Ahead::None) {
+            EXPECT_EQ(parts(stopAfter), stopAfter);
+            // The world goes on before the next frame: what was read of it is stale. Left,
+            // the rest is dropped only after that frame (as the page finds out then).
+            moveLit(world);
+            if (ahead == Ahead::DroppedThenAgain) {
+                raw->EndWarmUp();
+                untouched(stopAfter);
+                whole = parts(1000);
+            }
+        }
+        world.Frame(1 / 60.f);
+        if (ahead == Ahead::LeftAfter) raw->EndWarmUp();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        Drawn d{raw->ReadPixels(), raw->DrawCalls(), whole, kept};
+        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
+        return d;
+    };
+    const Drawn plain = frame(Ahead::None, 0);
+    EXPECT_GT(plain.drawCalls, 0);
+    const Drawn inParts = frame(Ahead::InParts, 0);
+    EXPECT_EQ(inParts.drawCalls, plain.drawCalls);
+    EXPECT_EQ(inParts.pixels, plain.pixels);
+    // The lit object moved: the frame is compared with one drawn without any draw ahead.
+    auto moved = [&]() {
+        eng::World world;
+        scene(world);
+        moveLit(world);
+        auto* raw = target.Install(world, font);
+        world.Frame(1 / 60.f);
+        Drawn d{raw->ReadPixels(), raw->DrawCalls()};
+        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
+        return d;
+    }();
+    EXPECT_NE(moved.pixels, plain.pixels) << "the move shows";
+    for (Ahead way : {Ahead::LeftAfter, Ahead::DroppedThenAgain})
+        for (int stopAfter : {1, 3, 4, 6}) {
+            const Drawn d = frame(way, stopAfter);
+            const char* name = way == Ahead::LeftAfter ? "left" : "dropped then again";
+            EXPECT_EQ(d.drawCalls, moved.drawCalls) << name << " after " << stopAfter;
+            EXPECT_EQ(d.pixels, moved.pixels) << name << " after " << stopAfter;
+            // Begun again, it reads the world anew and draws every pass.
+            if (way == Ahead::DroppedThenAgain) {
+                EXPECT_GE(d.parts, inParts.keptParts) << stopAfter;
+            }
+        }
+}
+
 // The web page also draws the scene ahead between its first frame's OnStarts and the rest
 // of that frame. An OnStart that makes a renderer and an Update that moves it: the frame
 // still comes out as one run at once, with the same draw calls.

@@ -318,18 +318,23 @@ describe("web start-up", () => {
     // and their prefabs, the checks, the activation: a boot in one piece would be one step.
     const bootSteps = loads.map((l) => l.steps.filter((s) => s.startsWith("boot ")).length);
     assert.ok(bootSteps.every((n) => n >= 8), `the boot's steps in each load: ${bootSteps.join(", ")}`);
-    // The scene is laid out, its world matrices made and drawn once ahead of the first frame,
-    // each in steps of its own: a start without them pays for them inside that frame, and a
-    // draw ahead in one step with the layout would be a task as long as that frame was.
+    // The scene is laid out, the settings' text made once, its world matrices made and the
+    // whole drawn once ahead of the first frame, each in steps of its own: a start without
+    // them pays for them inside that frame, and a draw ahead in one step with the layout
+    // would be a task as long as that frame was.
     const warmSteps = loads.map((l) => l.steps.filter((s) => s.startsWith("warm ")));
     assert.ok(warmSteps.every((w) => w.length >= 3), `the steps ahead of the first frame in each load: ${warmSteps.map((w) => w.length).join(", ")}`);
-    // The last of them is the draw, whose time is mostly the browser's GPU process compiling
-    // the shaders for their first use: on a busy two-core machine it competes with the page
-    // for the cores and took 145-197 ms in two loads of three. The steps the game's own code
-    // fills (the layout, the matrices) are held to the limit; the draw's time is printed.
-    console.log(`# the draw ahead of the first frame in each load: ${warmSteps.map((w) => w.at(-1)).join(", ")}`);
-    const slowWarmSteps = warmSteps.map((w) => w.slice(0, -1).filter((s) => parseFloat(s.slice(5)) > 2 * LONG_TASK_MS));
-    assert.ok(median(slowWarmSteps.map((s) => s.length)) === 0, `steps of the layout and matrices over ${2 * LONG_TASK_MS} ms in each load: ${slowWarmSteps.map((s) => s.join(", ") || "none").join("; ")}`);
+    // The draw ahead is read from the scene in one step and drawn a pass a step (in one, it
+    // took 25-39 ms alone on two cores and 34-87 ms with a second browser on them). Part of
+    // its time is the browser's GPU process compiling the shaders for their first use,
+    // which on a busy two-core machine competes with the page for the cores (145-197 ms for
+    // the whole draw in two loads of three once): the draw's steps are printed. The steps
+    // the game's own code fills (the layout, the settings, the matrices) are held to the limit.
+    const drawSteps = loads.map((l) => l.steps.filter((s) => s.startsWith("draw ")));
+    console.log(`# the draw ahead of the first frame in each load: ${drawSteps.map((d) => d.join(", ")).join("; ")}`);
+    assert.ok(drawSteps.every((d) => d.length >= 3), `the draw ahead's steps in each load: ${drawSteps.map((d) => d.length).join(", ")}`);
+    const slowWarmSteps = warmSteps.map((w) => w.filter((s) => parseFloat(s.slice(5)) > 2 * LONG_TASK_MS));
+    assert.ok(median(slowWarmSteps.map((s) => s.length)) === 0, `steps of the layout, settings and matrices over ${2 * LONG_TASK_MS} ms in each load: ${slowWarmSteps.map((s) => s.join(", ") || "none").join("; ")}`);
     // No step holds a whole file's load: the two figures' animations and the level's sounds,
     // each loaded at once, made three steps of 150-400 ms in every load. A step now takes on
     // work for 8 ms and may end with one piece of up to 40 ms (a big prefab read or root

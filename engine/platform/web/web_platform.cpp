@@ -387,7 +387,7 @@ void WebApp::WarmStep(void* user) {
     // A lost context drops the backend: the steps begin again with the next one.
     if (app->contextLost_ || app->running_ || !app->backend_) return;
     double t0 = emscripten_get_now();
-    bool done = false;
+    bool done = false, drawing = false;
     try {
         if (app->warmStep_ == 0) {
             app->world_.Get<UiSystem>().Layout();
@@ -413,15 +413,18 @@ void WebApp::WarmStep(void* user) {
             }
             if (!sliceOver) app->warmStep_ = 3;
         } else {
-            app->backend_->WarmUp(app->world_);
-            done = true;
+            // A part a task: the renderers listed, 8 ms a step; the scene read; then the
+            // draw's passes one by one.
+            drawing = true;
+            done = app->backend_->WarmUpSome(
+                app->world_, [t0] { return emscripten_get_now() - t0 < BOOT_SLICE_MS; });
         }
     } catch (const std::exception& e) {
         // Only a head start: the first frame does the same work, and reports what fails.
         Log::Warning(std::string("drawing ahead of the first frame failed: ") + e.what());
         done = true;
     }
-    eradash_page_measure("eradash-start-warm", t0);
+    eradash_page_measure(drawing ? "eradash-start-draw" : "eradash-start-warm", t0);
     emscripten_async_call(done ? StartFrames : WarmStep, app, 0);
 }
 
@@ -484,14 +487,25 @@ void WebApp::FirstStartsStep(void* user) {
 void WebApp::DrawAheadAgain(void* user) {
     auto* app = static_cast<WebApp*>(user);
     if (app->stopped_) return;
-    double t0 = emscripten_get_now();
+    bool done = true;
     if (app->world_.FrameOpen() && app->backend_ && !app->contextLost_) {
+        // A part a task, as the first draw ahead.
+        double t0 = emscripten_get_now();
         try {
-            app->backend_->WarmUp(app->world_);
+            done = app->backend_->WarmUpSome(
+                app->world_, [t0] { return emscripten_get_now() - t0 < BOOT_SLICE_MS; });
         } catch (const std::exception& e) {
             Log::Warning(std::string("drawing ahead of the first frame failed: ") + e.what());
         }
         eradash_page_measure("eradash-start-redraw", t0);
+    } else if (app->backend_) {
+        // A first tap or a hidden page finished the frame between two parts: what the
+        // parts before read of the scene is no longer what it is.
+        app->backend_->EndWarmUp();
+    }
+    if (!done) {
+        emscripten_async_call(DrawAheadAgain, app, 0);
+        return;
     }
     emscripten_set_main_loop_arg(Loop, app, 0, EM_FALSE);
 }

@@ -60,6 +60,7 @@ GlRenderBackend::GlRenderBackend(const std::string& fontPath, StepByStep)
 }
 
 GlRenderBackend::~GlRenderBackend() {
+    EndWarmUp();
     for (auto& p : pending_) DropProgram(p);
     for (GLuint p : programs_)
         if (p) glDeleteProgram(p);
@@ -292,28 +293,35 @@ void GlRenderBackend::Collect(World& world) {
 }
 
 void GlRenderBackend::Draw() {
+    for (int part = 0; part < DRAW_PARTS; ++part) DrawPart(part);
+}
+
+void GlRenderBackend::DrawPart(int part) {
     Frame& f = *frames_[drawing_];
-    drawCalls_ = 0;
-    vertices_ = 0;
-    spriteStream_.used = 0;
-    drawnViewport_ = f.viewport;
-    glViewport(0, 0, f.viewport.x, f.viewport.y);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(f.clearColor.r, f.clearColor.g, f.clearColor.b, f.clearColor.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (f.hasCamera) {
+    if (part == 0) {
+        drawCalls_ = 0;
+        vertices_ = 0;
+        spriteStream_.used = 0;
+        drawnViewport_ = f.viewport;
+        glViewport(0, 0, f.viewport.x, f.viewport.y);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(f.clearColor.r, f.clearColor.g, f.clearColor.b, f.clearColor.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (!f.hasCamera) return;
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
         instanceStream_.used = 0;
         Stream(instanceStream_, f.instances.data(), f.instances.size() * sizeof(Instance));
         DrawBatches(f);
-        DrawShadows(f);
-        DrawSky(f);
-        DrawTransparent(f);
-        DrawParticles(f);
+    } else if (part == DRAW_PARTS - 1) {
+        DrawUi(f);
+        glBindVertexArray(0);
+    } else if (f.hasCamera) {
+        if (part == 1) DrawShadows(f);
+        if (part == 2) DrawSky(f);
+        if (part == 3) DrawTransparent(f);
+        if (part == 4) DrawParticles(f);
     }
-    DrawUi(f);
-    glBindVertexArray(0);
 }
 
 // One renderer of the world's list, placed by `model` (its world matrix).

@@ -14,6 +14,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -64,6 +65,14 @@ public:
     // first world matrices, the uniform tables, the pipelines a driver builds at a program's
     // first draw). The framebuffer bound before stays bound, and untouched.
     void WarmUp(World& world);
+    // The same a part at a time, for a platform that keeps each of its tasks short: each
+    // call does the next part (the world's renderers listed, as many as `more` allows a
+    // call; then the world read; then each of the draw's passes) and returns true once the
+    // whole frame is drawn; WarmUp is every part in one go. Between two parts
+    // nothing may draw or change the world; a caller that lets the world go on before the
+    // last part drops the rest with EndWarmUp, and the next call begins anew.
+    bool WarmUpSome(World& world, const std::function<bool()>& more);
+    void EndWarmUp();
     // The draw calls of the last frame drawn.
     int DrawCalls() const override { return drawCalls_; }
     // The vertices the last frame's draws sent to the driver: a software driver's work on
@@ -131,6 +140,8 @@ private:
         bool wide;         // its shadow could reach far along the track: walked every frame
     };
     bool RefreshListed(World& world);
+    bool ListedCurrent(const World& world) const;
+    bool ListSome(World& world, const std::function<bool()>& more);
     void ListedSpan(const glm::mat4& model, Listed& e) const;
     float CasterReach(const MeshRenderer& r, const glm::mat4& model) const;
     void CollectShadows(Frame& f);
@@ -148,6 +159,9 @@ private:
     size_t Stream(StreamBuffer& b, const void* data, size_t bytes);
     void SetSceneUniforms(Program p, const Frame& f);
     void DrawUi(Frame& f);
+    // Draw, a pass (or a few passes with the same program) at a time, in its order.
+    static constexpr int DRAW_PARTS = 6;
+    void DrawPart(int part);
     // The UI's vertices go into `out` (the collected frame's).
     void AddImage(std::vector<UiVertex>& out, const UiDrawItem& item);
     void AddText(std::vector<UiVertex>& out, const UiDrawItem& item);
@@ -174,6 +188,10 @@ private:
     glm::ivec2 viewport_{1, 1};
     glm::ivec2 drawnViewport_{1, 1};
     int drawCalls_ = 0;
+    // A draw ahead under way: the next of its parts (0: none under way), and the target of
+    // one pixel it draws into.
+    int warmPart_ = 0;
+    GLuint warmTarget_ = 0, warmColor_ = 0, warmDepth_ = 0;
     int64_t vertices_ = 0;
     int dissolveId_ = 0;
 
@@ -190,6 +208,10 @@ private:
     const World* listedWorld_ = nullptr;
     uint64_t listedTree_ = 0;  // the tree clock value listed_ was made at
     bool listedKept_ = false;
+    // A list being made a slice at a time (ListSome): for which world, at which tree and
+    // transform clocks.
+    const World* listingWorld_ = nullptr;
+    uint64_t listingTree_ = 0, listingClock_ = 0;
     std::set<std::string> warnedShaders_;  // each unknown shader name is reported once
 };
 

@@ -56,23 +56,50 @@ bool ViewSpan(const glm::mat4& viewProjection, float& lo, float& hi) {
 
 }  // namespace
 
+bool GlRenderBackend::ListedCurrent(const World& world) const {
+    return listedKept_ && listedWorld_ == &world && listedTree_ == SceneObject::TreeClock();
+}
+
 bool GlRenderBackend::RefreshListed(World& world) {
-    if (listedKept_ && listedWorld_ == &world && listedTree_ == SceneObject::TreeClock())
-        return false;
-    listed_.clear();
-    listedModels_.clear();
-    const uint64_t now = Transform::Clock();
+    if (ListedCurrent(world)) return false;
+    // Made anew, whole: a list begun by ListSome is dropped, its matrices may be stale.
+    listedKept_ = false;
+    listingWorld_ = nullptr;
+    ListSome(world, [] { return true; });
+    return true;
+}
+
+// The list made a slice at a time, for a caller that keeps its tasks short (the draw
+// ahead): renderers are added while `more` says so (asked every 16), and true comes back
+// once the list is whole and kept. A list begun for another world, or before the trees
+// changed, begins again. The clock of the list's start is every entry's: a transform that
+// changes while the list is made counts as moved.
+bool GlRenderBackend::ListSome(World& world, const std::function<bool()>& more) {
+    if (ListedCurrent(world)) return true;
+    const uint64_t tree = SceneObject::TreeClock();
+    if (listedKept_ || listingWorld_ != &world || listingTree_ != tree) {
+        listed_.clear();
+        listedModels_.clear();
+        listedKept_ = false;
+        listingWorld_ = &world;
+        listingTree_ = tree;
+        listingClock_ = Transform::Clock();
+    }
+    size_t i = 0;
     for (const MeshRenderer* r : world.Listed<MeshRenderer>()) {
+        if (i++ < listed_.size()) continue;
         const Transform& t = r->GetTransform();
-        Listed e{r, &t, now, 0, 0, false, false};
+        Listed e{r, &t, listingClock_, 0, 0, false, false};
         const glm::mat4 model = t.LocalToWorld();
         ListedSpan(model, e);
         listed_.push_back(e);
         listedModels_.push_back(model);
+        if (listed_.size() % 16 == 0 && !more()) return false;
     }
     listedWorld_ = &world;
-    listedTree_ = SceneObject::TreeClock();
+    listedTree_ = tree;
     listedKept_ = true;
+    listingWorld_ = nullptr;
     return true;
 }
 
