@@ -7,12 +7,14 @@
 //   node audit.mjs [--runs N] [--site DIR] [--json FILE]
 // Floors: Accessibility 100; Performance 70 for now. The medians move with the machine's
 // load far more than with the start-up now: on a shared machine at a load of 10 to 16 a
-// run scores 95 to 100, the audit alone on two busy pinned cores 82 to 99 (medians of three
-// 83 and 89), and the same with one busy process beside it on those cores, as under CI, 71
-// in every run. The score follows the long tasks of the start-up, which on two busy cores
-// are still there (the browser making the WebGL context, the draw ahead, the first frame):
-// the goal is 90, and the floor rises to it once CI's two cores hold it. Before the boot's
-// assets were loaded a piece per step the medians were 68 to 71 under load.
+// run scores 95 to 100; the audit alone on two pinned cores of a busy machine 75 to 99 (at
+// a load of 8 to 13 a median of 95.5 of six runs, at 13 to 29 one of 91 of five), and with one
+// busy process beside it on those two cores, as under CI, 83 to 87. What blocks on two cores
+// is printed with each run: mostly waits on the GPU process, which draws every frame in
+// software here (the browser's own teardown of the tab's first document about a second in,
+// which waits for a frame of the game; the page making the WebGL context), then the game's
+// start-up steps. The goal is 90, and the floor rises to it once CI's two cores hold it.
+// Before the boot's assets were loaded a piece per step the medians were 68 to 71 under load.
 // ERADASH_LIGHTHOUSE_MIN_PERFORMANCE and ..._MIN_ACCESSIBILITY set others for an experiment.
 import fs from "node:fs";
 import path from "node:path";
