@@ -198,6 +198,28 @@ struct MovingScene {
 
 class RenderThreadGl : public eng::test::GlContext {};
 
+// The render thread could not take the context: the backend's construction on it fails
+// with that reason, on the main thread, and what was built without a context goes there.
+TEST_F(RenderThreadGl, AContextTheThreadCannotTakeIsAClearErrorAtTheStart) {
+    SDL_GL_MakeCurrent(window_, nullptr);
+    {
+        RenderThread thread(
+            [] {
+                throw std::runtime_error("cannot make the context current on the render thread");
+            },
+            nullptr);
+        try {
+            eng::ThreadedRenderBackend backend(thread, "/nonexistent/font.ttf");
+            ADD_FAILURE() << "the backend was built without a context";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot make the context current on the render thread");
+        }
+        EXPECT_FALSE(thread.WaitIdle()) << "the failure was reported once, by the constructor";
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+}
+
 TEST_F(RenderThreadGl, FramesDrawnThereAreTheFramesDrawnHere) {
     const int W = 64, H = 48, FRAMES = 8;
     std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";

@@ -131,7 +131,15 @@ void RenderThread::Stop() {
 
 ThreadedRenderBackend::ThreadedRenderBackend(RenderThread& thread, const std::string& fontPath)
     : thread_(thread) {
-    thread_.Run([this, &fontPath] { gl_ = std::make_unique<gl::GlRenderBackend>(fontPath); });
+    try {
+        thread_.Run([this, &fontPath] { gl_ = std::make_unique<gl::GlRenderBackend>(fontPath); });
+    } catch (...) {
+        // Built, or half built, without the context (the thread could not take it): what
+        // there is goes there all the same, not here.
+        thread_.Post([this] { gl_.reset(); });
+        thread_.WaitIdle();
+        throw;
+    }
 }
 
 ThreadedRenderBackend::~ThreadedRenderBackend() {
@@ -167,7 +175,9 @@ void ThreadedRenderBackend::Render(World& world) {
 }
 
 ThreadedRenderBackend::Drawn ThreadedRenderBackend::DrawnSoFar() {
-    thread_.Wait();
+    // For figures only: a failure is logged, not thrown.
+    if (std::exception_ptr failure = thread_.WaitIdle())
+        Log::Error("render thread: " + Describe(failure));
     return drawn_;
 }
 

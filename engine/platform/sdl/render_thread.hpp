@@ -99,7 +99,8 @@ public:
     struct Drawn {
         uint64_t frames = 0, drawCalls = 0, vertices = 0;
     };
-    // Waits for the draw under way; the figures of every frame drawn so far.
+    // Waits for the jobs under way (a failure of one is logged); the figures of every frame
+    // drawn so far.
     Drawn DrawnSoFar();
     // Waits for the draw under way; the last frame drawn as RGBA rows, top row first, and
     // its size.
