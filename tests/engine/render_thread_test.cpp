@@ -258,7 +258,10 @@ TEST_F(RenderThreadGl, FramesDrawnThereAreTheFramesDrawnHere) {
                 if (SDL_GL_MakeCurrent(window, context) != 0)
                     throw std::runtime_error(SDL_GetError());
             },
-            [&] { SDL_GL_MakeCurrent(window, nullptr); });
+            [&] {
+                SDL_GL_MakeCurrent(window, nullptr);
+                SDL_TLSCleanup();  // as the desktop's render thread does
+            });
         thread.Run([&] { target.emplace(W, H); });
         MovingScene scene(true);
         scene.world.Get<eng::Input>().SetScreenSize({W, H});

@@ -247,7 +247,12 @@ int Desktop::Open() {
                         "cannot make the OpenGL ES context current on the render thread: ") +
                     SDL_GetError());
         },
-        [window] { SDL_GL_MakeCurrent(window, nullptr); });
+        [window] {
+            SDL_GL_MakeCurrent(window, nullptr);
+            // SDL keeps the thread's current window and context in thread-local storage that
+            // it frees by itself only for threads it made.
+            SDL_TLSCleanup();
+        });
     try {
         auto backend = std::make_unique<ThreadedRenderBackend>(*renderThread_, FontPath());
         backend_ = &backend->Inner();
