@@ -25,6 +25,36 @@ bool ContentStore::IsSafeRelative(std::string_view rel) {
     return true;
 }
 
+namespace {
+
+// What canonical gives for a path none of whose parts is a link: the absolute path with
+// nothing to resolve, found by looking at each part without following it instead of asking
+// each for the link it holds. Nothing when a part is a link or cannot be looked at: the
+// caller then resolves it in full. (The browser's file system answers a question about a
+// link where there is none by throwing, a few milliseconds each on a slow phone, and a
+// full resolution asks it of every part.)
+std::optional<fs::path> WithoutLinks(const fs::path& p) {
+    std::error_code ec;
+    const fs::path whole = fs::absolute(p, ec).lexically_normal();
+    if (ec || whole.empty()) return std::nullopt;
+    fs::path at;
+    for (const auto& part : whole) {
+        if (part.empty()) return std::nullopt;  // a trailing separator
+        at /= part;
+        const auto st = fs::symlink_status(at, ec);
+        if (ec || !fs::exists(st) || fs::is_symlink(st)) return std::nullopt;
+    }
+    return whole;
+}
+
+fs::path Canonical(const fs::path& p, std::error_code& ec) {
+    ec.clear();
+    if (auto plain = WithoutLinks(p)) return *plain;
+    return fs::canonical(p, ec);
+}
+
+}  // namespace
+
 std::optional<std::string> ContentStore::Resolve(std::string_view rel, std::string* refused) const {
     if (!IsSafeRelative(rel)) return std::nullopt;
     const std::string quoted = "\"" + std::string(rel) + "\"";
@@ -38,9 +68,9 @@ std::optional<std::string> ContentStore::Resolve(std::string_view rel, std::stri
             if (refused) *refused = quoted + " " + why;
             return std::nullopt;
         };
-        fs::path real = fs::canonical(p, ec);
+        fs::path real = Canonical(p, ec);
         if (ec) return fail("leads nowhere (" + ec.message() + ")");
-        fs::path box = fs::canonical(root, ec);
+        fs::path box = Canonical(root, ec);
         if (ec) return fail("is in a content folder that cannot be opened");
         auto inside = real.lexically_relative(box);
         if (inside.empty() || *inside.begin() == "..")
