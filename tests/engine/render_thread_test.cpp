@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -299,6 +300,64 @@ TEST_F(RenderThreadGl, FramesDrawnThereAreTheFramesDrawnHere) {
             EXPECT_TRUE(there[n] == here[n]) << "frame " << n << " differs in " << differ;
         }
     SDL_GL_MakeCurrent(window_, context_);  // the fixture's again, for its tear-down
+}
+
+// A swap posted after a frame's draw holds the thread (as vsync does): the next frame's
+// hand-over waits for it only when swaps are said to wait for the display.
+TEST_F(RenderThreadGl, TheHandOverWaitsForTheSwapBeforeOnlyWhenSwapsWaitForTheDisplay) {
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_Window* window = window_;
+    SDL_GLContext context = context_;
+    for (bool swapsWait : {false, true}) {
+        SCOPED_TRACE(swapsWait ? "swaps wait" : "swaps are quick");
+        RenderThread thread(
+            [&] {
+                if (SDL_GL_MakeCurrent(window, context) != 0)
+                    throw std::runtime_error(SDL_GetError());
+            },
+            [&] {
+                SDL_GL_MakeCurrent(window, nullptr);
+                SDL_TLSCleanup();
+            });
+        MovingScene scene(false);
+        scene.world.Get<eng::Input>().SetScreenSize({32, 32});
+        auto backend =
+            std::make_unique<eng::ThreadedRenderBackend>(thread, "/nonexistent/font.ttf");
+        auto* threaded = backend.get();
+        threaded->SetSwapsWait(swapsWait);
+        threaded->Inner().SetViewport({32, 32});
+        scene.world.Get<eng::Renderer>().SetBackend(std::move(backend));
+        scene.Frame(0);
+        // The "swap": held until the test opens it, or a watchdog does if the hand-over
+        // waits for it (the test would otherwise never get to open it).
+        std::promise<void> open;
+        std::shared_future<void> opened = open.get_future().share();
+        std::once_flag once;
+        auto openIt = [&] { std::call_once(once, [&] { open.set_value(); }); };
+        std::atomic<bool> swapped{false}, returned{false}, byWatchdog{false};
+        thread.Post([opened, &swapped] {
+            opened.wait();
+            swapped = true;
+        });
+        std::thread watchdog([&] {
+            for (int i = 0; i < (swapsWait ? 20 : 300) && !returned; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!returned) {
+                byWatchdog = true;
+                openIt();
+            }
+        });
+        scene.Frame(1);
+        returned = true;
+        const bool waited = byWatchdog.load();
+        openIt();
+        watchdog.join();
+        EXPECT_EQ(waited, swapsWait) << (swapsWait ? "the hand-over did not wait for the swap"
+                                                   : "the hand-over waited for the swap");
+        scene.world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
+        EXPECT_TRUE(swapped.load());
+    }
+    SDL_GL_MakeCurrent(window_, context_);
 }
 
 }  // namespace

@@ -257,6 +257,7 @@ int Desktop::Open() {
         auto backend = std::make_unique<ThreadedRenderBackend>(*renderThread_, FontPath());
         backend_ = &backend->Inner();
         threaded_ = backend.get();
+        threaded_->SetSwapsWait(swapInterval_ != 0);
         if (!backend_->FontError().empty())
             std::fprintf(stderr, "eradash: %s; text is not drawn\n", backend_->FontError().c_str());
         world_.Get<Renderer>().SetBackend(std::move(backend));

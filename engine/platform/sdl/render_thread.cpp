@@ -162,7 +162,7 @@ void ThreadedRenderBackend::Render(World& world) {
     // Read while the frame before is still being drawn: the frame being collected is not
     // the one the thread reads.
     gl_->Collect(world);
-    std::exception_ptr failure = thread_.WaitFor(lastDraw_);
+    std::exception_ptr failure = swapsWait_ ? thread_.WaitIdle() : thread_.WaitFor(lastDraw_);
     lastDrawCalls_ = gl_->DrawCalls();
     gl_->Publish();
     lastDraw_ = thread_.Post([this] {

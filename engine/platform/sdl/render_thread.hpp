@@ -88,11 +88,17 @@ public:
     ThreadedRenderBackend(const ThreadedRenderBackend&) = delete;
     ThreadedRenderBackend& operator=(const ThreadedRenderBackend&) = delete;
 
-    // Collects the frame, waits for the last frame's draw (not for what was posted after
-    // it, the swap), publishes and posts the draw. A failure of an earlier job on the thread
-    // is thrown from here (after this frame is handed over): the world's phase logs it and
-    // the game goes on.
+    // Collects the frame, waits for the last frame's draw (and, with SwapsWait, for the
+    // swap posted after it), publishes and posts the draw. A failure of an earlier job on
+    // the thread is thrown from here (after this frame is handed over): the world's phase
+    // logs it and the game goes on.
     void Render(World& world) override;
+    // Whether a swap waits for the display (vsync). Then the next frame is handed over only
+    // once the swap before it is done, so that the world runs at most a frame ahead of the
+    // screen; waiting for the draw alone would let it run two ahead, a frame more between a
+    // tap and its picture. Without vsync a swap is quick, and the hand-over waits for the
+    // draw alone: the thread then goes from a swap to the next draw without sleeping.
+    void SetSwapsWait(bool wait) { swapsWait_ = wait; }
     // The draw calls of the last frame known to be drawn: the one before the last Render.
     int DrawCalls() const override { return lastDrawCalls_; }
 
@@ -113,6 +119,7 @@ private:
     RenderThread& thread_;
     std::unique_ptr<gl::GlRenderBackend> gl_;
     uint64_t lastDraw_ = 0;  // the number of the last draw posted
+    bool swapsWait_ = false;
     int lastDrawCalls_ = 0;  // the calling thread's copy
     Drawn drawn_;            // written on the thread, read after a wait
 };
