@@ -208,6 +208,7 @@ private:
     const World* listedWorld_ = nullptr;
     uint64_t listedTree_ = 0;  // the tree clock value listed_ was made at
     bool listedKept_ = false;
+    bool listedWalked_ = false;  // a collect has walked listed_ since it was made
     // A list being made a slice at a time (ListSome): for which world, at which tree and
     // transform clocks.
     const World* listingWorld_ = nullptr;

@@ -99,6 +99,7 @@ bool GlRenderBackend::ListSome(World& world, const std::function<bool()>& more) 
     listedWorld_ = &world;
     listedTree_ = tree;
     listedKept_ = true;
+    listedWalked_ = false;
     listingWorld_ = nullptr;
     return true;
 }
@@ -150,6 +151,11 @@ float GlRenderBackend::CasterReach(const MeshRenderer& r, const glm::mat4& model
 // floor that blob lies on. Nothing it could add reaches the screen.
 void GlRenderBackend::CollectListed(World& world, Frame& f) {
     const bool fresh = RefreshListed(world);
+    // A list's first collect walks all of it, as the first frame after the trees changed
+    // always did, whether that frame made the list or a draw ahead made it in slices: the
+    // frame's lists and buffers then take their room for all of it there, not later.
+    const bool walkAll = fresh || !listedWalked_;
+    listedWalked_ = true;
     float reach = FAR_SHADOW;
     for (size_t i = 0; i < listed_.size(); ++i) {
         Listed& e = listed_[i];
@@ -158,7 +164,7 @@ void GlRenderBackend::CollectListed(World& world, Frame& f) {
         if (e.moving || e.wide) reach = std::max(reach, CasterReach(*e.renderer, listedModels_[i]));
     }
     float lo = -std::numeric_limits<float>::infinity(), hi = -lo;
-    if (float vLo, vHi; !fresh && ViewSpan(f.viewProjection, vLo, vHi)) {
+    if (float vLo, vHi; !walkAll && ViewSpan(f.viewProjection, vLo, vHi)) {
         // Slack for rounding, far beyond what float arithmetic can be off by.
         const float slack = 1 + 1e-3f * std::max(std::fabs(vLo), std::fabs(vHi));
         lo = vLo - reach - slack;
