@@ -11,6 +11,7 @@ const path = require("path");
 const zlib = require("zlib");
 const { SITE, PHONE, SMALL_PHONE, launch, serve, PageWatch, screenshotPath } = require("./lib/harness");
 const { createServer } = require("../../scripts/serve-web");
+const { ROOMY_CORES, cores } = require("./lib/cores");
 
 const FIRST_FRAME = "eradash-first-frame";
 const LONG_TASK_MS = 50;
@@ -284,8 +285,7 @@ describe("web start-up", () => {
   });
 
   // Three loads with the CPU four times slower: one slow moment of a shared machine does
-  // not decide it. The first test checks how they went; the second, still a todo, holds
-  // them to the goal.
+  // not decide it. The first test checks how they went; the second holds them to the goal.
   let throttled = null;
   test("with the CPU four times slower, the first scene is loaded over many short steps", async () => {
     const loads = [];
@@ -343,19 +343,17 @@ describe("web start-up", () => {
     assert.ok(median(slowBootSteps.map((s) => s.length)) <= 1, `boot steps over ${2 * LONG_TASK_MS} ms in each load: ${slowBootSteps.map((s) => s.join(", ") || "none").join("; ")}`);
   });
 
-  // Still to reach. The boot is cut into pieces of a few milliseconds, the scene is laid out
-  // and drawn once ahead, the page makes the WebGL context once the code has compiled, and
-  // the data files are made a few per task, so that at this speed on a machine at a load of
-  // 10 to 30 the script's evaluation is 26-32 ms (most of it the runtime making its file
-  // system), the instance 15 ms, each slice of the data files 14-19 ms, the runtime's start
-  // 6-8, the game's context step 4-8 ms, and the loads above often have no task over the
-  // limit at all. Left over, each a task of the
-  // browser's that the page cannot cut further: its making of the first WebGL context of a
-  // fresh browser (17-22 ms, but 50-70 in the first load and on two busy cores), the draw
-  // ahead (its shaders compiled for their first use), the first frame, and on two busy cores
-  // the navigation's first layout; on two pinned cores the longest task of a load was 51-117 ms.
-  const UNFINISHED = "the browser's first WebGL context, the draw ahead and the first frame can each still pass the limit on a busy machine";
-  test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: UNFINISHED }, () => {
+  // The boot is cut into pieces of a few milliseconds, the scene is laid out and drawn
+  // ahead a part a task, the page makes the WebGL context once the code has compiled, and
+  // the data files are made a few per task: with the cores to spare the loads above have no
+  // task over the limit. On fewer cores the browser's GPU process, drawing in software on
+  // the page's cores, stretches the browser's own tasks (its first WebGL context, the
+  // navigation's first layout, the first frames) past it now and then, which says more
+  // about the machine than the game: there the figures are printed, and left to a person.
+  const FEW_CORES =
+    cores() < ROOMY_CORES &&
+    `${cores()} cores: the browser's GPU process draws in software on the page's cores; the limit is held from ${ROOMY_CORES}`;
+  test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: FEW_CORES }, () => {
     assert.ok(throttled, "the loads above ran");
     const longest = throttled.map((l) => l.long.reduce((a, t) => (t.ms > a.ms ? t : a), { ms: 0, what: "none" }));
     assert.ok(

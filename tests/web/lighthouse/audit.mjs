@@ -5,15 +5,13 @@
 // made its blocking time, and the medians, and fails when the median falls below the floors,
 // or when the game never drew.
 //   node audit.mjs [--runs N] [--site DIR] [--json FILE]
-// Floors: Accessibility 100; Performance 70 for now. The medians move with the machine's
-// load far more than with the start-up now: on a shared machine at a load of 10 to 16 a
-// run scores 95 to 100; the audit alone on two pinned cores of a busy machine 75 to 99 (at
-// a load of 8 to 13 a median of 95.5 of six runs, at 13 to 29 one of 91 of five), and with one
-// busy process beside it on those two cores, as under CI, 83 to 87. What blocks on two cores
-// is printed with each run: mostly waits on the GPU process, which draws every frame in
-// software here (the browser's own teardown of the tab's first document about a second in,
-// which waits for a frame of the game; the page making the WebGL context), then the game's
-// start-up steps. The goal is 90, and the floor rises to it once CI's two cores hold it.
+// Floors: Accessibility 100; Performance 90, the goal, where the browser has at least six
+// cores (tests/web/lib/cores.js), and 70 on fewer. These machines have no GPU, and on a few
+// cores the GPU process, drawing every frame in software, shares them with the page: what
+// blocks there is printed with each run, mostly waits on that process (the browser's own
+// teardown of the tab's first document about a second in, which waits for a frame of the
+// game; the page making the WebGL context), then the game's start-up steps. Medians of the
+// same site on one machine: 100 on six or eight cores, 90 on four, 83 to 94 on two.
 // Before the boot's assets were loaded a piece per step the medians were 68 to 71 under load.
 // ERADASH_LIGHTHOUSE_MIN_PERFORMANCE and ..._MIN_ACCESSIBILITY set others for an experiment.
 import fs from "node:fs";
@@ -31,6 +29,7 @@ const require = createRequire(import.meta.url);
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "..", "..", "..");
 const { createServer } = require(path.join(REPO, "scripts", "serve-web"));
+const { ROOMY_CORES, cores } = require(path.join(REPO, "tests", "web", "lib", "cores.js"));
 
 // The page marks its first drawn frame (see web/index.html); without it the audit would
 // be timing a page that never got to the game.
@@ -173,12 +172,20 @@ function row(label, f) {
 
 async function main() {
   const options = parseArgs(process.argv.slice(2));
-  const minPerformance = floor("ERADASH_LIGHTHOUSE_MIN_PERFORMANCE", 70);
+  const roomy = cores() >= ROOMY_CORES;
+  const minPerformance = floor("ERADASH_LIGHTHOUSE_MIN_PERFORMANCE", roomy ? PERFORMANCE_GOAL : 70);
   const minAccessibility = floor("ERADASH_LIGHTHOUSE_MIN_ACCESSIBILITY", 100);
   if (!fs.existsSync(path.join(options.site, "index.html"))) throw new Error(`${options.site} has no index.html: run scripts/web-build`);
   const chromePath = process.env.CHROME_PATH;
   if (!chromePath) throw new Error("CHROME_PATH must name the Chromium to audit with");
 
+  console.log(
+    `Performance floor ${minPerformance}: ` +
+      (process.env.ERADASH_LIGHTHOUSE_MIN_PERFORMANCE
+        ? "set by ERADASH_LIGHTHOUSE_MIN_PERFORMANCE"
+        : `${cores()} cores` +
+          (roomy ? "" : ` (under ${ROOMY_CORES} the software GPU shares them with the page; the goal of ${PERFORMANCE_GOAL} is held from ${ROOMY_CORES})`))
+  );
   const server = await serve(options.site);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const runs = [];
