@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -197,7 +198,27 @@ struct MovingScene {
     }
 };
 
-class RenderThreadGl : public eng::test::GlContext {};
+class RenderThreadGl : public eng::test::GlContext {
+protected:
+    // The fixture's context handed over to a render thread, as the desktop does: the thread
+    // takes it as it starts and lets it go (with SDL's data for the thread) as it ends. The
+    // fixture takes it back in TakeBack, for its tear-down.
+    std::unique_ptr<RenderThread> HandOver() {
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_Window* window = window_;
+        SDL_GLContext context = context_;
+        return std::make_unique<RenderThread>(
+            [window, context] {
+                if (SDL_GL_MakeCurrent(window, context) != 0)
+                    throw std::runtime_error(SDL_GetError());
+            },
+            [window] {
+                SDL_GL_MakeCurrent(window, nullptr);
+                SDL_TLSCleanup();
+            });
+    }
+    void TakeBack() { SDL_GL_MakeCurrent(window_, context_); }
+};
 
 // The render thread could not take the context: the backend's construction on it fails
 // with that reason, on the main thread, and what was built without a context goes there.
@@ -248,21 +269,11 @@ TEST_F(RenderThreadGl, FramesDrawnThereAreTheFramesDrawnHere) {
             << "frame " << n << " looks like the one before: the test could not tell them apart";
 
     // On a render thread: the context goes over to it.
-    SDL_GL_MakeCurrent(window_, nullptr);
-    SDL_Window* window = window_;
-    SDL_GLContext context = context_;
     std::vector<std::vector<uint8_t>> there;
     std::optional<eng::test::Target> target;
     {
-        RenderThread thread(
-            [&] {
-                if (SDL_GL_MakeCurrent(window, context) != 0)
-                    throw std::runtime_error(SDL_GetError());
-            },
-            [&] {
-                SDL_GL_MakeCurrent(window, nullptr);
-                SDL_TLSCleanup();  // as the desktop's render thread does
-            });
+        auto handedOver = HandOver();
+        RenderThread& thread = *handedOver;
         thread.Run([&] { target.emplace(W, H); });
         MovingScene scene(true);
         scene.world.Get<eng::Input>().SetScreenSize({W, H});
@@ -299,26 +310,16 @@ TEST_F(RenderThreadGl, FramesDrawnThereAreTheFramesDrawnHere) {
             for (size_t i = 0; i < here[n].size(); ++i) differ += there[n][i] != here[n][i];
             EXPECT_TRUE(there[n] == here[n]) << "frame " << n << " differs in " << differ;
         }
-    SDL_GL_MakeCurrent(window_, context_);  // the fixture's again, for its tear-down
+    TakeBack();
 }
 
 // A swap posted after a frame's draw holds the thread (as vsync does): the next frame's
 // hand-over waits for it only when swaps are said to wait for the display.
 TEST_F(RenderThreadGl, TheHandOverWaitsForTheSwapBeforeOnlyWhenSwapsWaitForTheDisplay) {
-    SDL_GL_MakeCurrent(window_, nullptr);
-    SDL_Window* window = window_;
-    SDL_GLContext context = context_;
     for (bool swapsWait : {false, true}) {
         SCOPED_TRACE(swapsWait ? "swaps wait" : "swaps are quick");
-        RenderThread thread(
-            [&] {
-                if (SDL_GL_MakeCurrent(window, context) != 0)
-                    throw std::runtime_error(SDL_GetError());
-            },
-            [&] {
-                SDL_GL_MakeCurrent(window, nullptr);
-                SDL_TLSCleanup();
-            });
+        auto handedOver = HandOver();
+        RenderThread& thread = *handedOver;
         MovingScene scene(false);
         scene.world.Get<eng::Input>().SetScreenSize({32, 32});
         auto backend =
@@ -357,7 +358,7 @@ TEST_F(RenderThreadGl, TheHandOverWaitsForTheSwapBeforeOnlyWhenSwapsWaitForTheDi
         scene.world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
         EXPECT_TRUE(swapped.load());
     }
-    SDL_GL_MakeCurrent(window_, context_);
+    TakeBack();
 }
 
 }  // namespace
