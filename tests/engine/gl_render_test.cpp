@@ -35,6 +35,24 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// A frame as the draw-ahead tests compare it. TakeDrawn reads the frame just drawn, then
+// the backend goes (its GL objects while their context is current).
+struct Drawn {
+    std::vector<uint8_t> pixels;
+    int drawCalls = 0;
+};
+Drawn TakeDrawn(eng::gl::GlRenderBackend& gl, eng::World& world) {
+    Drawn d{gl.ReadPixels(), gl.DrawCalls()};
+    world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
+    return d;
+}
+// A frame drawn after a draw ahead, against the same frame drawn without one.
+void ExpectDrawnAlike(const Drawn& warmed, const Drawn& plain) {
+    EXPECT_GT(plain.drawCalls, 0);
+    EXPECT_EQ(warmed.drawCalls, plain.drawCalls);
+    EXPECT_EQ(warmed.pixels, plain.pixels);
+}
+
 TEST_F(GlContext, EveryBuiltinShaderCompilesAndLinks) {
     ASSERT_FALSE(eng::gl::BuiltinShaders().empty());
     for (const auto& s : eng::gl::BuiltinShaders()) {
@@ -188,10 +206,6 @@ TEST_F(GlContext, DrawingAheadLeavesTheTargetAloneAndTheNextFrameAsItWouldBe) {
     eng::World world;
     AddCameraAndEveryShader(world);
     const std::string font = ERADASH_SOURCE_CONTENT "/../no-such-font.ttf";
-    struct Drawn {
-        std::vector<uint8_t> pixels;
-        int drawCalls;
-    };
     auto frame = [&](bool ahead) -> Drawn {
         auto* raw = target.Install(world, font);
         GLint bound = 0, after = -1;
@@ -211,15 +225,10 @@ TEST_F(GlContext, DrawingAheadLeavesTheTargetAloneAndTheNextFrameAsItWouldBe) {
         }
         world.Frame(1 / 60.f);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        Drawn d{raw->ReadPixels(), raw->DrawCalls()};
-        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
-        return d;
+        return TakeDrawn(*raw, world);
     };
     const Drawn plain = frame(false);
-    const Drawn warmed = frame(true);
-    EXPECT_GT(plain.drawCalls, 0);
-    EXPECT_EQ(warmed.drawCalls, plain.drawCalls);
-    EXPECT_EQ(warmed.pixels, plain.pixels);
+    ExpectDrawnAlike(frame(true), plain);
 }
 
 // The web page draws ahead a part a task, the renderers listed a slice a part. Between the
@@ -232,9 +241,7 @@ TEST_F(GlContext, DrawingAheadAPartAtATimeLeavesTheTargetAloneAndTheNextFrameAsI
     Target target(W, H);
     ASSERT_TRUE(target.Complete());
     const std::string font = ERADASH_SOURCE_CONTENT "/../no-such-font.ttf";
-    struct Drawn {
-        std::vector<uint8_t> pixels;
-        int drawCalls;
+    struct DrawnAhead : Drawn {
         int parts = 0;      // of the last whole draw ahead
         int keptParts = 0;  // of one more right after it, the renderers' list kept
     };
@@ -256,7 +263,7 @@ TEST_F(GlContext, DrawingAheadAPartAtATimeLeavesTheTargetAloneAndTheNextFrameAsI
             r->material.color = {0.2f, 0.3f + 0.01f * i, 0.9f, 1};
         }
     };
-    auto frame = [&](Ahead ahead, int stopAfter) -> Drawn {
+    auto frame = [&](Ahead ahead, int stopAfter) -> DrawnAhead {
         eng::World world;
         scene(world);
         auto* raw = target.Install(world, font);
@@ -303,15 +310,11 @@ TEST_F(GlContext, DrawingAheadAPartAtATimeLeavesTheTargetAloneAndTheNextFrameAsI
         world.Frame(1 / 60.f);
         if (ahead == Ahead::LeftAfter) raw->EndWarmUp();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        Drawn d{raw->ReadPixels(), raw->DrawCalls(), whole, kept};
-        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
-        return d;
+        return DrawnAhead{TakeDrawn(*raw, world), whole, kept};
     };
-    const Drawn plain = frame(Ahead::None, 0);
-    EXPECT_GT(plain.drawCalls, 0);
-    const Drawn inParts = frame(Ahead::InParts, 0);
-    EXPECT_EQ(inParts.drawCalls, plain.drawCalls);
-    EXPECT_EQ(inParts.pixels, plain.pixels);
+    const DrawnAhead plain = frame(Ahead::None, 0);
+    const DrawnAhead inParts = frame(Ahead::InParts, 0);
+    ExpectDrawnAlike(inParts, plain);
     // The lit object moved: the frame is compared with one drawn without any draw ahead.
     auto moved = [&]() {
         eng::World world;
@@ -319,14 +322,12 @@ TEST_F(GlContext, DrawingAheadAPartAtATimeLeavesTheTargetAloneAndTheNextFrameAsI
         moveLit(world);
         auto* raw = target.Install(world, font);
         world.Frame(1 / 60.f);
-        Drawn d{raw->ReadPixels(), raw->DrawCalls()};
-        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
-        return d;
+        return TakeDrawn(*raw, world);
     }();
     EXPECT_NE(moved.pixels, plain.pixels) << "the move shows";
     for (Ahead way : {Ahead::LeftAfter, Ahead::DroppedThenAgain})
         for (int stopAfter : {1, 3, 4, 6}) {
-            const Drawn d = frame(way, stopAfter);
+            const DrawnAhead d = frame(way, stopAfter);
             const char* name = way == Ahead::LeftAfter ? "left" : "dropped then again";
             EXPECT_EQ(d.drawCalls, moved.drawCalls) << name << " after " << stopAfter;
             EXPECT_EQ(d.pixels, moved.pixels) << name << " after " << stopAfter;
@@ -346,10 +347,6 @@ TEST_F(GlContext, DrawingAheadBetweenTheOnStartsAndTheRestLeavesTheFrameAsItWoul
     Target target(W, H);
     ASSERT_TRUE(target.Complete());
     const std::string font = ERADASH_SOURCE_CONTENT "/../no-such-font.ttf";
-    struct Drawn {
-        std::vector<uint8_t> pixels;
-        int drawCalls;
-    };
     auto frame = [&](bool ahead) -> Drawn {
         eng::World world;
         AddCameraAndEveryShader(world);
@@ -374,15 +371,10 @@ TEST_F(GlContext, DrawingAheadBetweenTheOnStartsAndTheRestLeavesTheFrameAsItWoul
         }
         world.FinishFrame();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        Drawn d{raw->ReadPixels(), raw->DrawCalls()};
-        world.Get<eng::Renderer>().SetBackend(std::make_unique<eng::NullRenderBackend>());
-        return d;
+        return TakeDrawn(*raw, world);
     };
     const Drawn plain = frame(false);
-    const Drawn warmed = frame(true);
-    EXPECT_GT(plain.drawCalls, 0);
-    EXPECT_EQ(warmed.drawCalls, plain.drawCalls);
-    EXPECT_EQ(warmed.pixels, plain.pixels);
+    ExpectDrawnAlike(frame(true), plain);
     // The made object is drawn where Update left it: green below the middle, not above.
     auto green = [&](int y) {
         const size_t i = (static_cast<size_t>(y) * W + W / 2) * 4;

@@ -200,22 +200,11 @@ struct MovingScene {
 
 class RenderThreadGl : public eng::test::GlContext {
 protected:
-    // The fixture's context handed over to a render thread, as the desktop does: the thread
-    // takes it as it starts and lets it go (with SDL's data for the thread) as it ends. The
+    // The fixture's context handed over to a render thread, as the desktop does; the
     // fixture takes it back in TakeBack, for its tear-down.
     std::unique_ptr<RenderThread> HandOver() {
         SDL_GL_MakeCurrent(window_, nullptr);
-        SDL_Window* window = window_;
-        SDL_GLContext context = context_;
-        return std::make_unique<RenderThread>(
-            [window, context] {
-                if (SDL_GL_MakeCurrent(window, context) != 0)
-                    throw std::runtime_error(SDL_GetError());
-            },
-            [window] {
-                SDL_GL_MakeCurrent(window, nullptr);
-                SDL_TLSCleanup();
-            });
+        return RenderThread::ForContext(window_, context_);
     }
     void TakeBack() { SDL_GL_MakeCurrent(window_, context_); }
 };

@@ -8,7 +8,6 @@
 #include <ctime>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include "engine/audio/audio.hpp"
@@ -237,22 +236,7 @@ int Desktop::Open() {
     swapInterval_ = SDL_GL_GetSwapInterval();
     // From here on the context is the render thread's: every GL call is made there.
     SDL_GL_MakeCurrent(window_, nullptr);
-    SDL_Window* window = window_;
-    SDL_GLContext context = context_;
-    renderThread_ = std::make_unique<RenderThread>(
-        [window, context] {
-            if (SDL_GL_MakeCurrent(window, context) != 0)
-                throw std::runtime_error(
-                    std::string(
-                        "cannot make the OpenGL ES context current on the render thread: ") +
-                    SDL_GetError());
-        },
-        [window] {
-            SDL_GL_MakeCurrent(window, nullptr);
-            // SDL keeps the thread's current window and context in thread-local storage that
-            // it frees by itself only for threads it made.
-            SDL_TLSCleanup();
-        });
+    renderThread_ = RenderThread::ForContext(window_, context_);
     try {
         auto backend = std::make_unique<ThreadedRenderBackend>(*renderThread_, FontPath());
         backend_ = &backend->Inner();

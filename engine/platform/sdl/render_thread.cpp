@@ -28,6 +28,23 @@ RenderThread::RenderThread(Job enter, Job leave)
 
 RenderThread::~RenderThread() { Stop(); }
 
+std::unique_ptr<RenderThread> RenderThread::ForContext(SDL_Window* window, SDL_GLContext context) {
+    return std::make_unique<RenderThread>(
+        [window, context] {
+            if (SDL_GL_MakeCurrent(window, context) != 0)
+                throw std::runtime_error(
+                    std::string(
+                        "cannot make the OpenGL ES context current on the render thread: ") +
+                    SDL_GetError());
+        },
+        [window] {
+            SDL_GL_MakeCurrent(window, nullptr);
+            // SDL keeps the thread's current window and context in thread-local storage that
+            // it frees by itself only for threads it made.
+            SDL_TLSCleanup();
+        });
+}
+
 void RenderThread::Loop() {
     // Only the jobs' failures are kept here: the log is the main thread's.
     auto keep = [this](std::exception_ptr failure) {

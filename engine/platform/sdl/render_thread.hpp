@@ -6,6 +6,8 @@
 // the main thread waits for the draw before it hands over the next frame, never while it
 // runs the world.
 #pragma once
+#include <SDL2/SDL.h>
+
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -31,6 +33,10 @@ public:
     // last, after every job (it lets the context go). A failure of `enter`, or of a job, is
     // kept and reported by the next wait; the jobs after it still run.
     RenderThread(Job enter, Job leave);
+    // The thread for a window's GL context, which the calling thread has let go: it makes
+    // the context current as it starts, and lets it go (and SDL's data for the thread) as
+    // it ends. The context is deleted by the caller, after the thread.
+    static std::unique_ptr<RenderThread> ForContext(SDL_Window* window, SDL_GLContext context);
     // Stop().
     ~RenderThread();
     RenderThread(const RenderThread&) = delete;
