@@ -11,7 +11,7 @@ const path = require("path");
 const zlib = require("zlib");
 const { SITE, PHONE, SMALL_PHONE, launch, serve, PageWatch, screenshotPath } = require("./lib/harness");
 const { createServer } = require("../../scripts/serve-web");
-const { ROOMY_CORES, cores } = require("./lib/cores");
+const { ROOMY_CORES, cores, roomy } = require("./lib/cores");
 
 const FIRST_FRAME = "eradash-first-frame";
 const LONG_TASK_MS = 50;
@@ -351,7 +351,7 @@ describe("web start-up", () => {
   // navigation's first layout, the first frames) past it now and then, which says more
   // about the machine than the game: there the figures are printed, and left to a person.
   const FEW_CORES =
-    cores() < ROOMY_CORES &&
+    !roomy() &&
     `${cores()} cores: the browser's GPU process draws in software on the page's cores; the limit is held from ${ROOMY_CORES}`;
   test(`no task over ${LONG_TASK_MS} ms on the way to the first frame, with the CPU four times slower`, { todo: FEW_CORES }, () => {
     assert.ok(throttled, "the loads above ran");

@@ -29,7 +29,7 @@ const require = createRequire(import.meta.url);
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "..", "..", "..");
 const { createServer } = require(path.join(REPO, "scripts", "serve-web"));
-const { ROOMY_CORES, cores } = require(path.join(REPO, "tests", "web", "lib", "cores.js"));
+const { ROOMY_CORES, cores, roomy } = require(path.join(REPO, "tests", "web", "lib", "cores.js"));
 
 // The page marks its first drawn frame (see web/index.html); without it the audit would
 // be timing a page that never got to the game.
@@ -172,8 +172,8 @@ function row(label, f) {
 
 async function main() {
   const options = parseArgs(process.argv.slice(2));
-  const roomy = cores() >= ROOMY_CORES;
-  const minPerformance = floor("ERADASH_LIGHTHOUSE_MIN_PERFORMANCE", roomy ? PERFORMANCE_GOAL : 70);
+  const enoughCores = roomy();
+  const minPerformance = floor("ERADASH_LIGHTHOUSE_MIN_PERFORMANCE", enoughCores ? PERFORMANCE_GOAL : 70);
   const minAccessibility = floor("ERADASH_LIGHTHOUSE_MIN_ACCESSIBILITY", 100);
   if (!fs.existsSync(path.join(options.site, "index.html"))) throw new Error(`${options.site} has no index.html: run scripts/web-build`);
   const chromePath = process.env.CHROME_PATH;
@@ -184,7 +184,7 @@ async function main() {
       (process.env.ERADASH_LIGHTHOUSE_MIN_PERFORMANCE
         ? "set by ERADASH_LIGHTHOUSE_MIN_PERFORMANCE"
         : `${cores()} cores` +
-          (roomy ? "" : ` (under ${ROOMY_CORES} the software GPU shares them with the page; the goal of ${PERFORMANCE_GOAL} is held from ${ROOMY_CORES})`))
+          (enoughCores ? "" : ` (under ${ROOMY_CORES} the software GPU shares them with the page; the goal of ${PERFORMANCE_GOAL} is held from ${ROOMY_CORES})`))
   );
   const server = await serve(options.site);
   const url = `http://127.0.0.1:${server.address().port}/`;
